@@ -1,0 +1,34 @@
+# Sourced by the scripts that run tests: a Wine prefix of the tree's own and a virtual X display.
+
+start_test_environment() {
+    export WINEPREFIX="${BIDLOOM_WINEPREFIX:-$root/build/wine}"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEARCH=win64
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Creating the Wine prefix $WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 || true
+        wineserver -w || true
+    fi
+    if [ -z "${BIDLOOM_KEEP_DISPLAY:-}" ]; then
+        local n
+        for n in $(seq 90 130); do
+            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+        done
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        local i
+        for i in $(seq 1 100); do
+            xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.05
+        done
+    fi
+    trap stop_test_environment EXIT
+}
+
+stop_test_environment() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
