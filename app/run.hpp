@@ -9,8 +9,9 @@
 namespace bidloom::app {
 
 // Runs Bidloom in MAINFORM, which the window layer has built from form::mainform and shown: the
-// start-up sequence, then the event loop until the program ends. `argument` is the command-line file
-// name (empty for none). Returns the exit status: 0 for an orderly end, 1 after a fatal error or a stop.
+// start-up sequence, then the event loop until the program ends. `argument` is the command-line
+// file name (empty for none). Returns the exit status: 0 for an orderly end, 1 after a fatal error
+// or a stop.
 int run(platform::window_layer& window, platform::services& system,
         const std::filesystem::path::string_type& argument);
 

@@ -1,0 +1,113 @@
+#include "app/context.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "app/notices.hpp"
+#include "platform/failure.hpp"
+
+namespace bidloom::app {
+namespace {
+
+// Runs one platform operation; whatever it fails with becomes a fatal error at the caller's line.
+template <typename Operation>
+decltype(auto) guarded(std::source_location at, Operation&& operation) {
+    try {
+        return std::forward<Operation>(operation)();
+    } catch (const platform::failure& failure) {
+        throw fatal_error{failure.error_number, failure.explanation, at.line()};
+    } catch (const std::bad_alloc&) {
+        throw fatal_error{platform::error::out_of_memory, {}, at.line()};
+    } catch (const std::length_error&) {
+        throw fatal_error{platform::error::out_of_memory, {}, at.line()};
+    }
+}
+
+}  // namespace
+
+platform::handle program_context::form(where at) {
+    return guarded(at, [&] { return window_.form(); });
+}
+
+platform::handle program_context::control(std::string_view name, where at) {
+    return guarded(at, [&] { return window_.control(name); });
+}
+
+void program_context::set_text(platform::handle target, std::string_view text, where at) {
+    guarded(at, [&] { window_.set_text(target, text); });
+}
+
+std::string program_context::get_text(platform::handle target, where at) {
+    return guarded(at, [&] { return window_.get_text(target); });
+}
+
+void program_context::show(platform::handle target, bool visible, where at) {
+    guarded(at, [&] { window_.show(target, visible); });
+}
+
+void program_context::give_focus(platform::handle target, where at) {
+    guarded(at, [&] { window_.give_focus(target); });
+}
+
+platform::answer program_context::ask(platform::handle owner, std::string_view caption,
+                                      std::string_view text, where at) {
+    return guarded(at, [&] { return window_.ask(owner, caption, text); });
+}
+
+void program_context::tell(platform::handle owner, std::string_view caption, std::string_view text,
+                           where at) {
+    guarded(at, [&] { window_.tell(owner, caption, text); });
+}
+
+void program_context::process_pending(where at) {
+    guarded(at, [&] { window_.process_pending(); });
+}
+
+void program_context::process_one(where at) {
+    guarded(at, [&] { window_.process_one(); });
+}
+
+bool program_context::form_exists(where at) {
+    return guarded(at, [&] { return window_.form_exists(); });
+}
+
+std::filesystem::path program_context::own_path(where at) {
+    return guarded(at, [&] { return system_.own_path(); });
+}
+
+platform::local_date program_context::today(where at) {
+    return guarded(at, [&] { return system_.today(); });
+}
+
+platform::clipboard_result program_context::put_on_clipboard(std::string_view text, where at) {
+    return guarded(at, [&] { return system_.put_on_clipboard(text); });
+}
+
+std::string program_context::read_file(const std::filesystem::path& file, where at) {
+    return guarded(at, [&] { return system_.read_file(file); });
+}
+
+void program_context::replace_file(const std::filesystem::path& file, std::string_view bytes,
+                                   where at) {
+    guarded(at, [&] { system_.replace_file(file, bytes); });
+}
+
+void program_context::fail(int error_number, where at) {
+    throw fatal_error{error_number, {}, at.line()};
+}
+
+void program_context::set_program_file(const std::filesystem::path& own_file) {
+    notice_caption_ = notice_caption(own_file);
+}
+
+void program_context::show_fatal_notice(const fatal_error& error) {
+    window_.show_notice(platform::notice_kind::fatal_error, notice_caption_,
+                        fatal_error_text(error.line, error.error_number, error.explanation));
+}
+
+void program_context::show_stop_notice(unsigned line) {
+    window_.show_notice(platform::notice_kind::stop, notice_caption_, stop_text(line));
+}
+
+}  // namespace bidloom::app

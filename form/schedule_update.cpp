@@ -1,0 +1,23 @@
+// The auction schedule's three labels.
+
+#include "form/handlers.hpp"
+#include "schedule/schedule.hpp"
+
+namespace bidloom::form {
+
+void fe_t_ctday_click(app::program_context& context, platform::handle) {
+    app::program_state& state = context.state;
+    const platform::local_date today = context.today();
+    const schedule::schedule_labels labels =
+        schedule::labels_for({today.year, today.month, today.day}, state.auction_days);
+    context.set_text(state.t_today, labels.today);
+    context.set_text(state.t_edday, labels.end);
+    context.set_text(state.t_ctday, labels.length);
+    state.auction_days = schedule::next_auction_days(state.auction_days);
+}
+
+void fe_t_ctday_dblclick(app::program_context& context, platform::handle source) {
+    fe_t_ctday_click(context, source);
+}
+
+}  // namespace bidloom::form

@@ -1,0 +1,40 @@
+#include "form/transfer.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "text/fixed_texts.hpp"
+
+namespace bidloom::form {
+namespace {
+
+std::filesystem::path output_file(const app::program_state& state, std::string_view name) {
+    std::filesystem::path file(state.program_folder);
+    file += name;
+    return file;
+}
+
+}  // namespace
+
+void confirm(app::program_context& context, platform::handle owner) {
+    app::program_state& state = context.state;
+    const std::string html = context.get_text(state.ed_form);
+    const platform::clipboard_result clipboard = context.put_on_clipboard(html);
+    try {
+        context.replace_file(output_file(state, texts::text_file_name), state.listing_text);
+        context.replace_file(output_file(state, texts::html_file_name), html);
+    } catch (const app::fatal_error& error) {
+        context.show_fatal_notice(error);
+        return;
+    }
+    if (clipboard == platform::clipboard_result::busy) {
+        context.tell(owner, state.title_base, texts::clipboard_failed_message);
+        return;
+    }
+    if (context.ask(owner, state.title_base, texts::transferred_question) ==
+        platform::answer::yes) {
+        context.end_program();
+    }
+}
+
+}  // namespace bidloom::form
