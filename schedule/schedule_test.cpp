@@ -120,15 +120,20 @@ TEST(read_clock_date_text, takes_each_number_from_its_own_bytes) {
     EXPECT_EQ(short_text.day, 0);
 }
 
-// The label that std::chrono gives for a date, built from readable parts.
-std::string reference_label(std::chrono::year_month_day date) {
+// The label that std::chrono gives for a date, built from readable parts (and kept, since the same
+// few hundred labels come again and again).
+const std::string& reference_label(std::chrono::year_month_day date) {
     static constexpr std::string_view names[] = {"日", "月", "火", "水", "木", "金", "土"};
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "%2u月%2u日(", static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()));
-    std::string label = numbers;
-    label += names[std::chrono::weekday{std::chrono::sys_days{date}}.c_encoding()];
-    label += ")";
+    static std::string labels[13][32][7];
+    const unsigned month = static_cast<unsigned>(date.month());
+    const unsigned day = static_cast<unsigned>(date.day());
+    const unsigned weekday = std::chrono::weekday{std::chrono::sys_days{date}}.c_encoding();
+    std::string& label = labels[month][day][weekday];
+    if (label.empty()) {
+        char numbers[32];
+        std::snprintf(numbers, sizeof numbers, "%2u月%2u日(", month, day);
+        label = cp932(std::string(numbers) + std::string(names[weekday]) + ")");
+    }
     return label;
 }
 
@@ -145,7 +150,7 @@ TEST(date_label, agrees_with_the_calendar_on_every_day_and_every_length) {
         const int m = static_cast<int>(static_cast<unsigned>(ymd.month()));
         const int day = static_cast<int>(static_cast<unsigned>(ymd.day()));
         for (int length = 0; length <= 10; ++length) {
-            const std::string expected = cp932(reference_label(year_month_day{d + days{length}}));
+            const std::string& expected = reference_label(year_month_day{d + days{length}});
             const std::string actual = date_label(y, m, day + length);
             if (actual != expected) {
                 ADD_FAILURE() << y << "-" << m << "-" << day << " + " << length;
