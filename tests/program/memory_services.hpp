@@ -1,0 +1,34 @@
+#pragma once
+// The operating-system services for the program's tests: a settable own path and date, a clipboard
+// that can be held busy, and real files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/services.hpp"
+
+namespace bidloom::testing {
+
+class memory_services final : public platform::services {
+  public:
+    // What own_path answers; empty when the system's query answered nothing.
+    std::filesystem::path own_file;
+    // own_path fails as a query that cannot be reached does.
+    bool own_path_unreachable = false;
+    platform::local_date date{2001, 7, 24};
+
+    // While true, every attempt to fill the clipboard finds it held by another program.
+    bool clipboard_busy = false;
+    // The clipboard's text; nothing until the program fills it.
+    std::optional<std::string> clipboard;
+
+    std::filesystem::path own_path() override;
+    platform::local_date today() override { return date; }
+    platform::clipboard_result put_on_clipboard(std::string_view text) override;
+    std::string read_file(const std::filesystem::path& file) override;
+    // The bytes go to a temporary file in the same folder, which then takes the old file's place.
+    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+};
+
+}  // namespace bidloom::testing

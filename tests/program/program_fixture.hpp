@@ -1,0 +1,66 @@
+#pragma once
+// A whole run of the program in the memory window, with its files in a temporary folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tests/program/memory_services.hpp"
+#include "tests/program/memory_window.hpp"
+
+namespace bidloom::testing {
+
+// Code page 932 bytes of readable text; the test fails where code page 932 cannot hold a character.
+std::string sjis(std::u16string_view text);
+
+// The CR LF bytes of an ED_FORM text, written with "\n" between lines for readability.
+std::string lines(std::string_view text);
+
+// The parts of a fatal-error notice's text; nothing when the text has another form.
+struct fatal_error_parts {
+    unsigned line;
+    int error_number;
+    std::string explanation;
+};
+std::optional<fatal_error_parts> read_fatal_error(std::string_view text);
+
+// The TEXT-mode and HTML-mode titles.
+std::string text_mode_title();
+std::string html_mode_title();
+
+// A fresh folder, removed with everything in it at the end.
+class temporary_folder {
+  public:
+    temporary_folder();
+    ~temporary_folder();
+    temporary_folder(const temporary_folder&) = delete;
+    temporary_folder& operator=(const temporary_folder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+class program_test : public ::testing::Test {
+  protected:
+    program_test();
+
+    // Runs the program to its end; the status it ends with.
+    int run(const std::filesystem::path& file_name = {});
+    // The same in another window, with this test's services.
+    int app_run(memory_window& other, const std::filesystem::path& file_name = {});
+
+    // A file's bytes; nothing at all when it does not exist.
+    std::optional<std::string> file(std::string_view name) const;
+    void write_file(std::string_view name, std::string_view bytes) const;
+
+    temporary_folder folder;
+    memory_window window;
+    memory_services system;
+};
+
+}  // namespace bidloom::testing

@@ -1,0 +1,162 @@
+// Confirm: the clipboard and the two output files, to the byte, and what happens when one of them
+// cannot take the text.
+
+#include "tests/program/program_fixture.hpp"
+
+namespace bidloom::testing {
+namespace {
+
+using platform::answer;
+using transfer = program_test;
+
+TEST_F(transfer, the_whole_road_of_a_listing) {
+    const std::string typed = sjis(
+        u"　＋［青新品］未開封＃美品＃\n［赤本日限り］の特価です。\n\n"
+        u"＃送料無料＃でお届けします。");
+    window.seller.type(lines(typed));
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    const std::string html =
+        lines(sjis(u"　<BIG><FONT COLOR=\"#0000FF\">新品</FONT>未開封<B>美品</B></BIG><BR>\n"
+                   u"<FONT COLOR=\"#FF0000\">本日限り</FONT>の特価です。<BR>\n"
+                   u"<BR>\n"
+                   u"<B>送料無料</B>でお届けします。<BR>\n"));
+    EXPECT_EQ(file("bdl_text.txt"), lines(typed));
+    EXPECT_EQ(file("bdl_html.txt"), html);
+    EXPECT_EQ(system.clipboard, html);
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].owner, "BT_1");
+    EXPECT_EQ(window.questions[0].caption, "Lotwright(Light) Ver1.0 ");
+    EXPECT_EQ(window.questions[0].text, sjis(u"転送しました。終了しますか？"));
+    // Yes ended the program; the seller never closed the window.
+    EXPECT_TRUE(window.form_exists());
+}
+
+TEST_F(transfer, writes_exactly_the_bytes_of_both_texts) {
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    run();
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
+    EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
+}
+
+TEST_F(transfer, hand_edits_reach_the_html_file_and_the_clipboard_only) {
+    write_file("bdl_text.txt", std::string(10'000, 'o'));
+    write_file("bdl_html.txt", std::string(10'000, 'o'));
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    window.seller.type("edited<BR>\r\n");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    run();
+    // Both files were replaced, each time, never extended.
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    EXPECT_EQ(file("bdl_html.txt"), "edited<BR>\r\n");
+    EXPECT_EQ(system.clipboard, "edited<BR>\r\n");
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_EQ(window.title(), html_mode_title());
+}
+
+TEST_F(transfer, an_empty_text_gives_empty_files_and_an_empty_clipboard) {
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_2");
+    window.seller.press("BT_2");  // Clear
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    run();
+    EXPECT_EQ(file("bdl_text.txt"), "");
+    EXPECT_EQ(file("bdl_html.txt"), "");
+    EXPECT_EQ(system.clipboard, "");
+}
+
+TEST_F(transfer, confirm_never_changes_the_mode_the_message_or_the_undo) {
+    window.seller.type(sjis(u"＃太字＃"));
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    window.seller.click("T_CNVNG");
+    run();
+    EXPECT_EQ(window.title(), html_mode_title());
+    EXPECT_EQ(window.text("BT_1"), sjis(u"確認"));
+    EXPECT_EQ(window.text("ED_FORM"), sjis(u"＃太字＃") + "<BR>\r\n");
+}
+
+TEST_F(transfer, a_busy_clipboard_is_reported_and_no_transfer_is_announced) {
+    system.clipboard_busy = true;
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    run();
+    EXPECT_FALSE(system.clipboard.has_value());
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
+    EXPECT_TRUE(window.questions.empty());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].owner, "BT_1");
+    EXPECT_EQ(window.messages[0].caption, "Lotwright(Light) Ver1.0 ");
+    EXPECT_EQ(window.messages[0].text, sjis(u"クリップボードに転送できませんでした。"));
+    EXPECT_EQ(window.title(), html_mode_title());
+    EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
+}
+
+TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
+    // A folder where the HTML file should be: no file can take its place.
+    std::filesystem::create_directory(folder.path() / "bdl_html.txt");
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.seller.meanwhile([&] { std::filesystem::remove(folder.path() / "bdl_html.txt"); });
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+
+    EXPECT_EQ(run(), 0);
+
+    ASSERT_EQ(window.notices.size(), 1u);
+    EXPECT_EQ(window.notices[0].kind, platform::notice_kind::fatal_error);
+    EXPECT_EQ(window.notices[0].caption, "bidloom.EXE");
+    const auto parts = read_fatal_error(window.notices[0].text);
+    ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
+    EXPECT_NE(parts->error_number, 0);
+    EXPECT_FALSE(parts->explanation.empty());
+    // The first Confirm asked nothing; once the cause was gone the second one transferred.
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
+    EXPECT_EQ(window.title(), html_mode_title());
+    EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
+    // The failed replacement left no temporary file behind.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(transfer, after_a_failure_on_the_text_file_the_html_file_is_not_begun) {
+    std::filesystem::create_directory(folder.path() / "bdl_text.txt");
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(window.notices.size(), 1u);
+    EXPECT_FALSE(file("bdl_html.txt").has_value());
+    EXPECT_TRUE(window.questions.empty());
+    // The clipboard was filled before the files.
+    EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
+}
+
+}  // namespace
+}  // namespace bidloom::testing
