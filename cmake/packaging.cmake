@@ -1,0 +1,95 @@
+# What the packages hold and how CPack makes them: on Windows a .zip with the two programs and a
+# Japanese read-me, on Linux a .deb with the programs, the desktop entry, the icon and the AppStream
+# metadata. scripts/package runs CPack for both presets into build/packages/.
+include(GNUInstallDirs)
+
+set(bidloom_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+# The AppStream component; its metadata file is named after it.
+set(BIDLOOM_APP_ID org.bidloom.Bidloom)
+set(BIDLOOM_DESKTOP_ID bidloom.desktop)
+
+if(WIN32)
+    # Everything in the zip's one folder, side by side: the program writes its two files into the
+    # folder that holds its own file.
+    foreach(program bidloom bidloom-convert)
+        if(TARGET ${program})
+            install(TARGETS ${program} RUNTIME DESTINATION .)
+        endif()
+    endforeach()
+
+    # The read-me in Shift-JIS with CR LF, which every Notepad on a Japanese Windows opens as it
+    # is; the source in the tree stays UTF-8.
+    find_program(BIDLOOM_ICONV iconv REQUIRED)
+    configure_file(${bidloom_packaging_dir}/readme-ja.txt ${CMAKE_BINARY_DIR}/packaging/readme-ja.txt
+        @ONLY NEWLINE_STYLE CRLF)
+    set(bidloom_readme ${CMAKE_BINARY_DIR}/packaging/README.txt)
+    add_custom_command(OUTPUT ${bidloom_readme}
+        COMMAND ${BIDLOOM_ICONV} -f UTF-8 -t CP932 -o ${bidloom_readme}
+            ${CMAKE_BINARY_DIR}/packaging/readme-ja.txt
+        DEPENDS ${CMAKE_BINARY_DIR}/packaging/readme-ja.txt
+        COMMENT "Writing the read-me in Shift-JIS")
+    add_custom_target(bidloom_readme ALL DEPENDS ${bidloom_readme})
+    install(FILES ${bidloom_readme} DESTINATION .)
+else()
+    if(TARGET bidloom-convert)
+        install(TARGETS bidloom-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+    configure_file(${bidloom_packaging_dir}/bidloom.metainfo.xml
+        ${CMAKE_BINARY_DIR}/packaging/${BIDLOOM_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${BIDLOOM_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
+set(CPACK_PACKAGE_NAME bidloom)
+set(CPACK_PACKAGE_VENDOR "Bidloom")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Item descriptions for internet auctions, as HTML")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Bidloom turns an item description typed as plain Japanese text into HTML for an auction\n\
+site's listing form: a line break tag on every line, then colour, bold and large-type marks into\n\
+tags. It puts the HTML on the clipboard and writes the text and the HTML to two files. Three\n\
+labels show today's date, the end date of an auction that starts today and its length.\n\
+All texts are Shift-JIS (code page 932).")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME bidloom-${PROJECT_VERSION}-windows-x86_64)
+    # The zip unpacks into a folder of its own, named like the zip.
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Bidloom maintainers")
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # The libraries' packages (Qt, the C++ runtime) come from what the programs link.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Without a Japanese font the window shows empty boxes in place of its captions.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+endif()
+
+include(CPack)
+
+# The package tests make the package of this build with CPack, check what it holds and start what it
+# installs (scripts/package makes the packages that are kept, in build/packages/).
+if(NOT BIDLOOM_SANITIZE AND NOT BIDLOOM_FUZZ)
+    find_program(BIDLOOM_BASH bash REQUIRED)
+    if(WIN32)
+        set(bidloom_package_test ${bidloom_packaging_dir}/tests/zip_test.sh)
+        set(bidloom_package_kind zip)
+    else()
+        set(bidloom_package_test ${bidloom_packaging_dir}/tests/deb_test.sh)
+        set(bidloom_package_kind deb)
+    endif()
+    add_test(NAME package_${bidloom_package_kind}
+        COMMAND ${BIDLOOM_BASH} ${bidloom_package_test} make ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    add_test(NAME package_${bidloom_package_kind}_starts
+        COMMAND ${BIDLOOM_BASH} ${bidloom_package_test} start ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    set_tests_properties(package_${bidloom_package_kind} PROPERTIES
+        LABELS package FIXTURES_SETUP bidloom_package)
+    set_tests_properties(package_${bidloom_package_kind}_starts PROPERTIES
+        LABELS package FIXTURES_REQUIRED bidloom_package SKIP_RETURN_CODE 77)
+endif()

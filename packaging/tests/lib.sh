@@ -1,0 +1,49 @@
+# Sourced by the package tests: failing with a reason, and a program's window on the X display.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Skips the test (ctest's SKIP_RETURN_CODE) when there is no display to show a window on.
+need_display() {
+    if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+        echo "No X display (DISPLAY unset or unreachable): the start of the program is not tried."
+        exit 77
+    fi
+}
+
+# Sets window_id to the first viewable window of the program (pid) whose title matches the
+# pattern, once one appears within the seconds given; fails otherwise, and when the program ends
+# before. The pid keeps apart the windows of other tests on the same display.
+wait_for_window() {
+    local pattern=$1 pid=$2 seconds=$3
+    local deadline=$((SECONDS + seconds)) status
+    while [ $SECONDS -lt $deadline ]; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            status=0
+            wait "$pid" || status=$?
+            fail "the program ended (status $status) before its window appeared"
+        fi
+        window_id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null | head -n 1)
+        [ -z "$window_id" ] || return 0
+        sleep 0.1
+    done
+    fail "no window titled like '$pattern' within $seconds s"
+}
+
+# Waits for the program to end within the seconds given and sets end_status to its exit status;
+# kills it and fails when it is still running then.
+wait_for_end() {
+    local pid=$1 seconds=$2
+    local deadline=$((SECONDS + seconds))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ $SECONDS -ge $deadline ]; then
+            kill "$pid" 2>/dev/null || true
+            fail "the program was still running $seconds s after its window was asked to close"
+        fi
+        sleep 0.1
+    done
+    end_status=0
+    wait "$pid" || end_status=$?
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Windows zip, made by CPack from this build: what it holds, that the programs need no DLL
+# besides Windows' own, the read-me in Shift-JIS, and that the unpacked programs start (under Wine).
+#   zip_test.sh make  BUILD_DIR VERSION   makes the zip into BUILD_DIR/package-test/ and checks it
+#   zip_test.sh start BUILD_DIR VERSION   unpacks it into a scratch folder and starts the programs
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+[ $# -eq 3 ] || fail "usage: zip_test.sh make|start BUILD_DIR VERSION"
+step=$1 build=$2 version=$3
+out=$build/package-test
+folder=bidloom-$version-windows-x86_64
+zip=$out/$folder.zip
+
+make_package() {
+    rm -rf "$out"
+    mkdir -p "$out"
+    cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+        { cat "$out/cpack.log"; fail "cpack could not make the zip"; }
+    [ -f "$zip" ] || fail "no $(basename "$zip") in $out: $(ls "$out")"
+
+    # One folder with the two programs and the read-me, nothing else.
+    local files wanted
+    files=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+    wanted=$(printf '%s\n' "$folder/README.txt" "$folder/bidloom-convert.exe" "$folder/bidloom.exe" | sort)
+    [ "$files" = "$wanted" ] || fail "the zip holds:"$'\n'"$files"$'\n'"instead of:"$'\n'"$wanted"
+
+    local root=$out/root
+    unzip -q "$zip" -d "$root"
+    # Statically linked: a seller's Windows has none of the compiler's runtime DLLs.
+    local program dlls foreign
+    for program in bidloom.exe bidloom-convert.exe; do
+        dlls=$(x86_64-w64-mingw32-objdump -p "$root/$folder/$program" | sed -n 's/^\s*DLL Name: //p')
+        [ -n "$dlls" ] || fail "$program: no imported DLLs found (not a Windows program?)"
+        foreign=$(grep -i -e '^lib' -e '^qt' <<<"$dlls" || true)
+        [ -z "$foreign" ] || fail "$program needs DLLs that Windows does not have: $foreign"
+    done
+
+    # The read-me: the tree's UTF-8 text with the version filled in, as Shift-JIS with CR LF.
+    local readme=$root/$folder/README.txt decoded expected
+    decoded=$(iconv -f CP932 -t UTF-8 "$readme") || fail "README.txt is not Shift-JIS"
+    expected=$(sed "s/@PROJECT_VERSION@/$version/g" "$here/../readme-ja.txt" | sed 's/$/\r/')
+    [ "$decoded" = "$expected" ] || fail "README.txt differs from packaging/readme-ja.txt"
+    local lines crlf
+    lines=$(tr -cd '\n' <"$readme" | wc -c)
+    crlf=$(grep -c $'\r$' "$readme" || true)
+    [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || fail "README.txt: $crlf of $lines lines end with CR LF"
+    echo "ok: $(basename "$zip")"
+}
+
+# Checks the program's --version line: its name without ".exe", then the version.
+check_version() {
+    local program=$1 name line status=0
+    name=$(basename "$program" .exe)
+    line=$(wine "$program" --version </dev/null | tr -d '\r') || status=$?
+    [ $status -eq 0 ] || fail "$name --version ended with status $status"
+    [ "$(head -n 1 <<<"$line")" = "$name $version" ] ||
+        fail "$name --version printed '$line', not '$name $version'"
+}
+
+start_unpacked() {
+    [ -f "$zip" ] || fail "no zip $zip (the package_zip test makes it)"
+    command -v wine >/dev/null || fail "wine is not installed"
+    local root=$out/start-root
+    rm -rf "$root"
+    unzip -q "$zip" -d "$root"
+    local programs=$root/$folder
+    check_version "$programs/bidloom-convert.exe"
+
+    need_display
+    check_version "$programs/bidloom.exe"
+    (cd / && exec wine "$programs/bidloom.exe") &
+    local pid=$!
+    wait_for_window 'Lotwright' "$pid" 30
+    local title
+    title=$(xprop -id "$window_id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ "$title" = 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' ] ||
+        { kill "$pid"; fail "window title '$title': start-up did not put it in TEXT mode"; }
+    python3 "$here/close_window.py" "$window_id"
+    wait_for_end "$pid" 15
+    [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"
+    echo "ok: the unpacked program showed its window and ended when it was closed"
+}
+
+case "$step" in
+    make) make_package ;;
+    start) start_unpacked ;;
+    *) fail "unknown step $step" ;;
+esac
