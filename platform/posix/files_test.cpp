@@ -1,0 +1,143 @@
+#include "platform/posix/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/failure.hpp"
+
+namespace bidloom::platform::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class files_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("bidloom-files-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path at(const char* name) const { return folder_ / name; }
+
+    static void write(const fs::path& file, std::string_view bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string content(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(files_test, reads_every_byte_including_nul_and_end_of_file_mark) {
+    const std::string bytes("a\0b\r\n\x83\x5C\n\x1A", 9);
+    write(at("in.txt"), bytes);
+    EXPECT_EQ(read_file(at("in.txt")), bytes);
+
+    write(at("empty.txt"), "");
+    EXPECT_EQ(read_file(at("empty.txt")), "");
+
+    std::string large(300000, 'x');
+    large[123456] = '\0';
+    write(at("large.txt"), large);
+    EXPECT_EQ(read_file(at("large.txt")), large);
+}
+
+TEST_F(files_test, reading_reports_the_system_error_with_its_text) {
+    try {
+        read_file(at("missing.txt"));
+        FAIL() << "a missing file was read";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, ENOENT);
+        EXPECT_EQ(error.explanation, "No such file or directory");  // the C locale's text
+    }
+    try {
+        read_file(folder_);
+        FAIL() << "a folder was read as a file";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, EISDIR);
+    }
+}
+
+TEST_F(files_test, replacing_leaves_exactly_the_new_bytes_and_no_temporary_file) {
+    const fs::path file = at("bdl_html.txt");
+    replace_file(file, "abc<BR>\r\n");
+    EXPECT_EQ(content(file), "abc<BR>\r\n");
+
+    write(file, std::string(5000, 'o'));  // a longer file from an earlier run
+    replace_file(file, "\x83\x5C");
+    EXPECT_EQ(content(file), "\x83\x5C");
+
+    replace_file(file, "");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+
+    EXPECT_EQ(names(), std::vector<std::string>{"bdl_html.txt"});
+}
+
+TEST_F(files_test, a_replaced_file_gets_the_mode_of_a_newly_created_one) {
+    const fs::path file = at("out.txt");
+    const mode_t mask = ::umask(022);
+    replace_file(file, "x");
+    ::umask(mask);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(files_test, a_read_only_file_stays_and_the_refusal_is_reported) {
+    const fs::path file = at("bdl_text.txt");
+    write(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        replace_file(file, "new");
+        FAIL() << "a read-only file was replaced";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, EACCES);
+        EXPECT_EQ(error.explanation, "Permission denied");
+    }
+    EXPECT_EQ(content(file), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
+}
+
+TEST_F(files_test, a_failed_replacement_removes_its_temporary_file) {
+    fs::create_directory(at("bdl_text.txt"));  // the name is taken by a folder
+    EXPECT_THROW(replace_file(at("bdl_text.txt"), "new"), failure);
+    EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
+    EXPECT_TRUE(fs::is_directory(at("bdl_text.txt")));
+
+    try {
+        replace_file(at("no-such-folder/bdl_text.txt"), "new");
+        FAIL() << "a file was written into a missing folder";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, ENOENT);
+    }
+}
+
+}  // namespace
+}  // namespace bidloom::platform::posix

@@ -1,0 +1,147 @@
+// The form's rules of input: which presses raise which events, the Tab ring and Enter on buttons.
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/qt/parts.hpp"
+
+namespace bidloom::platform::qt {
+namespace {
+
+bool is_enter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Tab and Shift+Tab; Ctrl+Tab and Alt+Tab are no steps of the ring.
+int tab_direction(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
+    if (key->key() == Qt::Key_Backtab) return -1;
+    if (key->key() == Qt::Key_Tab) return key->modifiers() & Qt::ShiftModifier ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+bool input_rules::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr) return false;
+    if (widget == parts_.form) return form_events(widget, event);
+    if (qobject_cast<QLabel*>(widget) != nullptr) return label_mouse(widget, event);
+    if (qobject_cast<QPushButton*>(widget) != nullptr) return button_keys(widget, event);
+    if (qobject_cast<QPlainTextEdit*>(widget) != nullptr) return edit_box_events(widget, event);
+    return false;
+}
+
+bool input_rules::tab_ring(QWidget* widget, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int direction = tab_direction(key);
+    if (direction == 0) return false;
+    // The focus moves when the key goes down, once however long it is held.
+    if (event->type() == QEvent::KeyRelease || key->isAutoRepeat()) return true;
+
+    // The controls that are Tab stops, in creation order, then the window itself.
+    std::vector<QWidget*> ring;
+    for (std::size_t i = 0; i < parts_.controls.size(); ++i) {
+        if (parts_.description.controls[i].tab_stop && parts_.controls[i]) {
+            ring.push_back(parts_.controls[i]);
+        }
+    }
+    ring.push_back(parts_.form);
+    const auto at = std::find(ring.begin(), ring.end(), widget);
+    if (at == ring.end()) return false;
+    const auto size = static_cast<std::ptrdiff_t>(ring.size());
+    std::ptrdiff_t index = at - ring.begin();
+    // Hidden stops are passed over; the window itself is always there.
+    do {
+        index = (index + direction + size) % size;
+    } while (!ring[static_cast<std::size_t>(index)]->isVisibleTo(parts_.form) &&
+             ring[static_cast<std::size_t>(index)] != parts_.form);
+    ring[static_cast<std::size_t>(index)]->setFocus(direction > 0 ? Qt::TabFocusReason
+                                                                  : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool input_rules::button_keys(QWidget* button, QEvent* event) {
+    if (tab_ring(button, event)) return true;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!is_enter(key->key())) return false;
+    // Enter as Space: the pressed look on the way down, the click on the way up; repeats do
+    // nothing.
+    auto* push = static_cast<QPushButton*>(button);
+    if (key->isAutoRepeat()) return true;
+    if (event->type() == QEvent::KeyPress) {
+        push->setDown(true);
+    } else if (push->isDown()) {
+        push->setDown(false);
+        push->click();
+    }
+    return true;
+}
+
+bool input_rules::label_mouse(QWidget* label, QEvent* event) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool second_press = event->type() == QEvent::MouseButtonDblClick;
+    if (!press && !second_press && event->type() != QEvent::MouseButtonRelease) return false;
+    // Presses over a label end there: they neither reach the window nor move the focus.
+    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && (press || second_press)) {
+        const handle source = parts_.handle_of(label);
+        parts_.raise(source, parts_.name_of(source), press ? "CLICK" : "DBLCLICK");
+    }
+    return true;
+}
+
+bool input_rules::edit_box_events(QWidget* edit, QEvent* event) {
+    if (tab_ring(edit, event)) return true;
+    const handle source = parts_.handle_of(edit);
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Tab itself moves the focus, so Ctrl+Tab is how a tab character gets typed.
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                static_cast<QPlainTextEdit*>(edit)->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+            return false;
+        }
+        case QEvent::FocusIn:
+            parts_.raise(source, parts_.name_of(source), "SETFOCUS");
+            return false;
+        case QEvent::FocusOut:
+            parts_.raise(source, parts_.name_of(source), "KILLFOCUS");
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool input_rules::form_events(QWidget* form, QEvent* event) {
+    if (tab_ring(form, event)) return true;
+    switch (event->type()) {
+        case QEvent::Close:
+            // No handler can refuse: the request is granted and the window goes with its controls.
+            parts_.raise(form_handle, parts_.description.name, "QUERYCLOSE");
+            parts_.closed = true;
+            return false;
+        case QEvent::ContextMenu:
+            if (parts_.copy_menu) {
+                parts_.copy_menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            }
+            return true;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            parts_.fit_frame();
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace bidloom::platform::qt

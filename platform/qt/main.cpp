@@ -1,0 +1,25 @@
+// Bidloom on Linux: MAINFORM in Qt, the program on it, and the clipboard kept after the end.
+
+#include <QApplication>
+#include <string>
+
+#include "app/run.hpp"
+#include "platform/qt/services.hpp"
+#include "platform/qt/window.hpp"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The program ends through its own end operation, never because a window was closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt has taken its own options out of argv; the first remaining argument names the file to
+    // load.
+    const std::string argument = argc > 1 ? argv[1] : "";
+    bidloom::platform::qt::system_services system;
+    int status = 0;
+    {
+        bidloom::platform::qt::window window;
+        status = bidloom::app::run(window, system, argument);
+    }
+    system.keep_clipboard();
+    return status;
+}

@@ -1,0 +1,174 @@
+// MAINFORM assembled from the window description: the window, its eleven controls, their fonts and
+// colours, and the "コピー(&Y)" menu of the window's background.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+
+#include "platform/qt/parts.hpp"
+#include "platform/qt/text_boundary.hpp"
+#include "text/fixed_texts.hpp"
+
+namespace bidloom::platform::qt {
+namespace {
+
+QString qstring(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+QColor qcolour(form::colour c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+// The installed Japanese gothic faces that stand for the two faces of the description: a
+// fixed-pitch one and a proportional one, each with the usual Debian fallbacks.
+QStringList families_for(std::string_view face) {
+    if (face == texts::gothic_face) {
+        return {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP"};
+    }
+    if (face == texts::pgothic_face) {
+        return {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"};
+    }
+    return {qstring(caption_text(face))};
+}
+
+QFont font_for(const form::font_description& description) {
+    QFont font;
+    font.setFamilies(families_for(description.face));
+    font.setStyleHint(description.face == texts::gothic_face ? QFont::Monospace : QFont::SansSerif);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int vertical_pixels = screen != nullptr ? screen->geometry().height() : 0;
+    const int height_mm = screen != nullptr ? qRound(screen->physicalSize().height()) : 0;
+    // A screen that tells no physical size is taken as 96 pixels per inch.
+    const int pixels = vertical_pixels > 0 && height_mm > 0
+                           ? form::font_pixel_height(description.points, vertical_pixels, height_mm)
+                           : (description.points * 96 * 2 + 72) / (72 * 2);
+    font.setPixelSize(qMax(1, pixels));
+    font.setWeight(description.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(description.italic);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+void colour(QWidget* widget, QPalette::ColorRole text_role, QPalette::ColorRole background_role,
+            const form::control_description& description) {
+    QPalette palette = widget->palette();
+    palette.setColor(text_role, qcolour(description.text_colour));
+    palette.setColor(background_role, qcolour(description.background));
+    widget->setPalette(palette);
+}
+
+QWidget* make_edit_box(QWidget* form, const form::control_description& description) {
+    auto* edit = new QPlainTextEdit(form);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    edit->setLineWidth(2);
+    // Tab moves the focus; the form's rules see it before the edit box does.
+    edit->setTabChangesFocus(false);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    edit->setPlainText(qstring(edit_box_text(description.text)));
+    colour(edit, QPalette::Text, QPalette::Base, description);
+    return edit;
+}
+
+QWidget* make_button(QWidget* form, const form::control_description& description) {
+    auto* button = new QPushButton(qstring(caption_text(description.text)), form);
+    // Drawn as the default button, but Enter in the edit box must not press it.
+    button->setAutoDefault(false);
+    button->setDefault(description.default_button);
+    button->setFocusPolicy(description.tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+    button->setContextMenuPolicy(Qt::PreventContextMenu);
+    colour(button, QPalette::ButtonText, QPalette::Button, description);
+    return button;
+}
+
+QWidget* make_label(QWidget* form, const form::control_description& description) {
+    auto* label = new QLabel(form);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(qstring(caption_text(description.text)));
+    label->setAlignment(
+        Qt::AlignTop |
+        (description.align == form::alignment::centre ? Qt::AlignHCenter : Qt::AlignLeft));
+    label->setWordWrap(description.wraps);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setContextMenuPolicy(Qt::PreventContextMenu);
+    label->setAutoFillBackground(true);
+    colour(label, QPalette::WindowText, QPalette::Window, description);
+    return label;
+}
+
+QMenu* make_copy_menu(QWidget* form, const form::window_description& description) {
+    auto* menu = new QMenu(form);
+    QMenu* copy = menu->addMenu(qstring(caption_text(description.copy_menu)));
+    // The window layer prints no text on the window itself, so the text item copies an empty text.
+    copy->addAction(qstring(caption_text(description.copy_text_item)),
+                    [] { QGuiApplication::clipboard()->setText(QString()); });
+    copy->addAction(qstring(caption_text(description.copy_graphic_item)),
+                    [form] { QGuiApplication::clipboard()->setPixmap(form->grab()); });
+    return menu;
+}
+
+}  // namespace
+
+void build_mainform(window::parts& into) {
+    const form::window_description& description = into.description;
+    auto* form = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                          Qt::WindowCloseButtonHint);
+    into.form = form;
+    form->setWindowTitle(qstring(escape_window_title(caption_text(description.title))));
+    form->setObjectName(QString::fromUtf8(description.name.data(),
+                                          static_cast<qsizetype>(description.name.size())));
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, qcolour(description.background));
+    form->setPalette(palette);
+    form->setAutoFillBackground(true);
+    into.copy_menu = make_copy_menu(form, description);
+    form->setFont(font_for(description.font));
+    // The window itself is one stop of the Tab ring.
+    form->setFocusPolicy(Qt::TabFocus);
+    QIcon icon(QStringLiteral(":/bidloom/bidloom.png"));
+    if (!icon.isNull()) form->setWindowIcon(icon);
+    form->move(description.x, description.y);
+    form->setFixedSize(description.width, description.height);
+
+    for (std::size_t i = 0; i < description.controls.size(); ++i) {
+        const form::control_description& control = description.controls[i];
+        QWidget* widget = nullptr;
+        switch (control.kind) {
+            case form::control_kind::edit_box:
+                widget = make_edit_box(form, control);
+                break;
+            case form::control_kind::command_button:
+                widget = make_button(form, control);
+                break;
+            case form::control_kind::label:
+                widget = make_label(form, control);
+                break;
+        }
+        widget->setVisible(control.visible_at_start);
+        widget->setObjectName(
+            QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size())));
+        widget->setFont(font_for(control.font));
+        widget->setGeometry(control.x, control.y, control.width, control.height);
+        into.controls[i] = widget;
+    }
+}
+
+}  // namespace bidloom::platform::qt

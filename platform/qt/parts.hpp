@@ -1,0 +1,71 @@
+#pragma once
+// What the Qt window layer keeps: MAINFORM's widgets by handle and the rules that turn input into
+// events. Private to platform/qt.
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "form/window_description.hpp"
+#include "platform/qt/window.hpp"
+
+class QMenu;
+
+namespace bidloom::platform::qt {
+
+inline constexpr handle form_handle = 1;
+// Controls follow in creation order: the first one is 2.
+inline constexpr handle first_control_handle = 2;
+
+class input_rules;
+
+struct window::parts {
+    explicit parts(const form::window_description& form_description);
+    ~parts();
+
+    const form::window_description& description;
+    QPointer<QWidget> form;
+    std::array<QPointer<QWidget>, 11> controls;
+    event_sink* sink = nullptr;
+    // Set when the window accepted a close request; the widgets are deleted once Qt has finished
+    // delivering that request.
+    bool closed = false;
+    std::unique_ptr<input_rules> rules;
+    QPointer<QMenu> copy_menu;
+    // The frame size the window manager reported last, by which the client area was made smaller.
+    QSize frame_allowance{0, 0};
+
+    void raise(handle source, std::string_view source_name, std::string_view event) const {
+        if (sink != nullptr) sink->raise(source, source_name, event);
+    }
+    handle handle_of(const QWidget* widget) const;
+    std::string_view name_of(handle target) const;
+    // The client size that gives the described outer size with the frame the window manager draws.
+    void fit_frame();
+    // Deletes the widgets of a window that was closed.
+    void destroy_if_closed();
+};
+
+// Creates MAINFORM and its controls from the description (hidden), into `into`.
+void build_mainform(window::parts& into);
+
+// The event filter that raises the events of user input and keeps the keyboard rules of the form.
+class input_rules final : public QObject {
+  public:
+    explicit input_rules(window::parts& form_parts) : parts_(form_parts) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool tab_ring(QWidget* widget, QEvent* event);
+    bool button_keys(QWidget* button, QEvent* event);
+    bool label_mouse(QWidget* label, QEvent* event);
+    bool edit_box_events(QWidget* edit, QEvent* event);
+    bool form_events(QWidget* form, QEvent* event);
+
+    window::parts& parts_;
+};
+
+}  // namespace bidloom::platform::qt

@@ -1,0 +1,24 @@
+#include "platform/qt/services.hpp"
+
+#include "platform/posix/files.hpp"
+#include "platform/posix/process.hpp"
+
+namespace bidloom::platform::qt {
+
+std::filesystem::path system_services::own_path() {
+    return posix::own_path();
+}
+
+local_date system_services::today() {
+    return posix::today();
+}
+
+std::string system_services::read_file(const std::filesystem::path& file) {
+    return posix::read_file(file);
+}
+
+void system_services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
+    posix::replace_file(file, bytes);
+}
+
+}  // namespace bidloom::platform::qt

@@ -1,0 +1,31 @@
+#pragma once
+// The services of the Linux program: files, own path and date from platform/posix, the clipboard
+// from Qt.
+
+#include <memory>
+
+#include "platform/services.hpp"
+
+namespace bidloom::platform::qt {
+
+class system_services final : public services {
+  public:
+    system_services();
+    ~system_services() override;
+
+    std::filesystem::path own_path() override;
+    local_date today() override;
+    clipboard_result put_on_clipboard(std::string_view text) override;
+    std::string read_file(const std::filesystem::path& file) override;
+    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+
+    // At the end of the program: the text this program put on the clipboard stays available after
+    // it has ended (see clipboard.cpp).
+    void keep_clipboard();
+
+  private:
+    struct clipboard_state;
+    std::unique_ptr<clipboard_state> clipboard_;
+};
+
+}  // namespace bidloom::platform::qt

@@ -1,0 +1,47 @@
+#pragma once
+// MAINFORM in Qt 6 Widgets: the window layer of the Linux program. Built from the window
+// description and shown by the constructor; needs a QApplication that outlives it.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "form/window_description.hpp"
+#include "platform/window_layer.hpp"
+
+class QWidget;
+
+namespace bidloom::platform::qt {
+
+class window final : public window_layer {
+  public:
+    explicit window(const form::window_description& description = form::mainform);
+    ~window() override;
+    window(const window&) = delete;
+    window& operator=(const window&) = delete;
+
+    void attach(event_sink& sink) override;
+    handle form() override;
+    handle control(std::string_view name) override;
+    void set_text(handle target, std::string_view text) override;
+    std::string get_text(handle target) override;
+    void show(handle target, bool visible) override;
+    void give_focus(handle target) override;
+    answer ask(handle owner, std::string_view caption, std::string_view text) override;
+    void tell(handle owner, std::string_view caption, std::string_view text) override;
+    void show_notice(notice_kind kind, std::string_view caption, std::string_view text) override;
+    void process_pending() override;
+    void process_one() override;
+    bool form_exists() override;
+
+    // The widget behind a handle, nullptr once the window is gone; for the tests and the
+    // screenshot.
+    QWidget* widget(handle target) const;
+
+    struct parts;
+
+  private:
+    std::unique_ptr<parts> parts_;
+};
+
+}  // namespace bidloom::platform::qt
