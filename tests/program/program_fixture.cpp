@@ -95,7 +95,7 @@ int program_test::app_run(memory_window& other, const std::filesystem::path& fil
     return app::run(other, system, file_name.native());
 }
 
-std::optional<std::string> program_test::file(std::string_view name) const {
+std::optional<std::string> program_test::file(const std::filesystem::path& name) const {
     std::ifstream input(folder.path() / name, std::ios::binary);
     if (!input) return std::nullopt;
     std::ostringstream bytes;
@@ -103,7 +103,7 @@ std::optional<std::string> program_test::file(std::string_view name) const {
     return bytes.str();
 }
 
-void program_test::write_file(std::string_view name, std::string_view bytes) const {
+void program_test::write_file(const std::filesystem::path& name, std::string_view bytes) const {
     std::ofstream output(folder.path() / name, std::ios::binary);
     output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

@@ -55,8 +55,8 @@ class program_test : public ::testing::Test {
     int app_run(memory_window& other, const std::filesystem::path& file_name = {});
 
     // A file's bytes; nothing at all when it does not exist.
-    std::optional<std::string> file(std::string_view name) const;
-    void write_file(std::string_view name, std::string_view bytes) const;
+    std::optional<std::string> file(const std::filesystem::path& name) const;
+    void write_file(const std::filesystem::path& name, std::string_view bytes) const;
 
     temporary_folder folder;
     memory_window window;

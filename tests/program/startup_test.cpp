@@ -45,6 +45,13 @@ TEST_F(startup, loads_the_named_file_into_the_edit_box) {
     EXPECT_EQ(window.focus(), "ED_FORM");
 }
 
+TEST_F(startup, loads_a_file_whose_name_code_page_932_cannot_spell) {
+    const std::filesystem::path name = folder.path() / std::filesystem::path(u"\u30BD\u00E9.txt");
+    write_file(name, "abc");
+    EXPECT_EQ(run(name), 0);
+    EXPECT_EQ(window.text("ED_FORM"), "abc\r\n");
+}
+
 TEST_F(startup, an_empty_file_leaves_the_edit_box_as_it_is) {
     for (const char* bytes : {"", "\x1A"}) {
         memory_window fresh;
@@ -98,7 +105,7 @@ TEST_F(startup, loads_a_file_whose_path_is_longer_than_255_bytes) {
     std::filesystem::path deep = folder.path();
     for (int i = 0; i < 3; ++i) deep /= std::string(100, static_cast<char>('a' + i));
     std::filesystem::create_directories(deep);
-    write_file((deep / "listing.txt").string(), "abc");
+    write_file(deep / "listing.txt", "abc");
     ASSERT_GT((deep / "listing.txt").native().size(), 255u);
     EXPECT_EQ(run(deep / "listing.txt"), 0);
     EXPECT_EQ(window.text("ED_FORM"), "abc\r\n");

@@ -158,5 +158,20 @@ TEST_F(transfer, after_a_failure_on_the_text_file_the_html_file_is_not_begun) {
     EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
 }
 
+TEST_F(transfer, files_go_beside_a_program_whose_path_code_page_932_cannot_spell) {
+    // ソ ends with the byte 5C in code page 932, and é has no code there at all.
+    const std::filesystem::path beside = folder.path() / std::filesystem::path(u"\u30BD\u00E9");
+    std::filesystem::create_directory(beside);
+    system.own_file = beside / "bidloom.exe";
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(file(beside / "bdl_text.txt"), "abc");
+    EXPECT_EQ(file(beside / "bdl_html.txt"), "abc<BR>\r\n");
+}
+
 }  // namespace
 }  // namespace bidloom::testing
