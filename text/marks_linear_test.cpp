@@ -1,0 +1,125 @@
+// Pathological inputs: 65,000 repetitions of each mark must convert in time linear in their size.
+// Each input is timed at n, 4 n and 16 n repetitions: a linear conversion takes about 4 and 16
+// times as long, a quadratic one 16 and 256 times. The bounds (10 and 64) leave room for cache
+// effects and a busy machine, and the steps stop a quadratic conversion before it takes minutes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "text/line_breaks.hpp"
+#include "text/marks.hpp"
+#include "text/testing/cp932.hpp"
+
+namespace bidloom::text {
+namespace {
+
+using testing::cp932;
+using testing::terminator;
+
+constexpr std::size_t repetitions = 65'000;
+
+std::string repeat(std::string_view part, std::size_t n) {
+    std::string out;
+    out.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += part;
+    return out;
+}
+
+template <class F>
+double best_seconds(F&& run) {
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+        if (best > 0.5) break;  // far too slow already; the caller fails it
+    }
+    return best;
+}
+
+struct pathological {
+    const char* name;
+    std::string part;  // repeated, then given one terminator
+};
+
+void PrintTo(const pathological& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class LinearTime : public ::testing::TestWithParam<pathological> {};
+
+TEST_P(LinearTime, TakesTimeInProportionToTheInput) {
+    std::size_t sink = 0;
+    auto seconds_for = [&](std::size_t n) {
+        const std::string text = repeat(GetParam().part, n) + std::string(terminator);
+        return best_seconds([&] {
+            const marks_outcome outcome = convert_marks(text);
+            sink += std::holds_alternative<converted_marks>(outcome)
+                        ? std::get<converted_marks>(outcome).result.size()
+                        : 1;
+        });
+    };
+    const double base = seconds_for(repetitions);
+    // A linear conversion of these few hundred kilobytes takes about a millisecond.
+    ASSERT_LT(base, 0.5) << GetParam().name;
+    // Below a millisecond the clock says little; the larger runs must then stay small as well.
+    const double unit = std::max(base, 1e-3);
+    const double four = seconds_for(repetitions * 4);
+    ASSERT_LT(four, unit * 10) << GetParam().name << ": " << base << " s, then " << four << " s";
+    const double sixteen = seconds_for(repetitions * 16);
+    EXPECT_LT(sixteen, unit * 64) << GetParam().name << ": " << base << " s, then " << sixteen
+                                  << " s";
+    EXPECT_GT(sink, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, LinearTime,
+    ::testing::Values(pathological{"bold", cp932("＃")}, pathological{"red", cp932("［赤")},
+                      pathological{"red_word", cp932("［赤x")},
+                      pathological{"open_bracket", cp932("［")},
+                      pathological{"close_bracket", cp932("］")},
+                      pathological{"span", cp932("［赤x］")}, pathological{"big", cp932("＋")},
+                      pathological{"lead_before_terminator", "\x82<BR>\r\n"},
+                      pathological{"lead_byte", "\x81"}, pathological{"bold_text", cp932("＃ab")},
+                      pathological{"lines", cp932("＃a＃") + std::string(terminator)}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The results of the worst inputs, in full: the size alone would not show a lost or doubled part.
+TEST(Pathological, ManyBoldMarksInOneLine) {
+    const auto outcome = convert_marks(repeat(cp932("＃"), repetitions) + std::string(terminator));
+    ASSERT_TRUE(std::holds_alternative<converted_marks>(outcome));
+    EXPECT_EQ(std::get<converted_marks>(outcome).result,
+              repeat("<B></B>", repetitions / 2 - 1) + cp932("＃＃") + std::string(terminator));
+}
+
+TEST(Pathological, ManyColourMarksFailAndManyPlusSignsStay) {
+    const auto red = convert_marks(repeat(cp932("［赤"), repetitions));
+    ASSERT_TRUE(std::holds_alternative<too_many_colours>(red));
+    EXPECT_EQ(std::get<too_many_colours>(red).line_number, 1u);
+
+    const auto big = convert_marks(repeat(cp932("＋"), repetitions));
+    ASSERT_TRUE(std::holds_alternative<converted_marks>(big));
+    EXPECT_EQ(std::get<converted_marks>(big).result,
+              "<BIG>" + repeat(cp932("＋"), repetitions - 1) + "</BIG>" + std::string(terminator));
+}
+
+TEST(Pathological, LeadBytesBeforeEveryTerminatorMakeOneLine) {
+    const std::string text = cp932("［赤") + repeat("\x82<BR>\r\n", repetitions);
+    const auto outcome = convert_marks(text);
+    ASSERT_TRUE(std::holds_alternative<converted_marks>(outcome));
+    // No terminator at a character start: one is appended, and the whole text is one span.
+    EXPECT_EQ(std::get<converted_marks>(outcome).result, "<FONT COLOR=\"#FF0000\">" +
+                                                             repeat("\x82<BR>\r\n", repetitions) +
+                                                             "</FONT>" + std::string(terminator));
+}
+
+TEST(Pathological, LineBreaksOfManyEmptyLines) {
+    EXPECT_EQ(convert_line_breaks(repeat("\r\n", repetitions * 16)),
+              repeat(terminator, repetitions * 16));
+}
+
+}  // namespace
+}  // namespace bidloom::text

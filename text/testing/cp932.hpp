@@ -1,0 +1,21 @@
+#pragma once
+// Readable test texts: UTF-8 with the invisible bytes written visibly, turned into code page 932.
+//   ⏎ CR   ␊ LF   → tab   ␀ NUL   ␚ 1A   \xNN any byte (two hex digits)
+// Everything else is UTF-8 that code page 932 must hold.
+
+#include <string>
+#include <string_view>
+
+namespace bidloom::testing {
+
+// Throws std::invalid_argument for a character that code page 932 cannot hold.
+std::string cp932(std::string_view readable);
+
+// The other way, for messages: code page 932 bytes written as readable UTF-8 in the same notation;
+// bytes that are no character of code page 932 come out as \xNN.
+std::string readable(std::string_view bytes);
+
+// The line terminator "<BR>" CR LF.
+inline constexpr std::string_view terminator = "<BR>\r\n";
+
+}  // namespace bidloom::testing

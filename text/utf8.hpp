@@ -1,0 +1,34 @@
+#pragma once
+// UTF-8 and UTF-16, for the places where the program meets Unicode text: the converter's UTF-8 mode
+// and readable test inputs.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bidloom::text {
+
+// Where decoding stopped: the byte offset of the first ill-formed sequence (overlong forms,
+// surrogates and values above U+10FFFF are ill-formed).
+struct utf8_error {
+    std::size_t byte_offset;
+};
+
+// Nothing when the bytes are no well-formed UTF-8; `error` then tells where.
+std::optional<std::u16string> utf8_to_utf16(std::string_view bytes, utf8_error* error = nullptr);
+
+// An unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+
+// 1-based line and column (in characters) of the UTF-16 unit at `index`; lines end with LF.
+struct text_place {
+    std::size_t line;
+    std::size_t column;
+};
+text_place place_of_unit(std::u16string_view text, std::size_t index);
+
+// The same for a byte offset into UTF-8 text, counting the characters before it on its line.
+text_place place_of_byte(std::string_view utf8, std::size_t byte_offset);
+
+}  // namespace bidloom::text

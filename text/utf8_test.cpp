@@ -1,0 +1,49 @@
+#include "text/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace bidloom::text {
+namespace {
+
+TEST(Utf8, RoundTripsEveryPlane) {
+    const std::string text = "a\xC3\xA9\xE8\xA1\x8C\xF0\x9F\x98\x80";  // a é 行 😀
+    const auto units = utf8_to_utf16(text);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(*units, u"a\u00E9\u884C\U0001F600");
+    EXPECT_EQ(utf16_to_utf8(*units), text);
+    EXPECT_EQ(utf16_to_utf8(u"x\xD800y"), "x\xEF\xBF\xBDy");  // unpaired surrogate
+}
+
+TEST(Utf8, IllFormedInputNamesItsOffset) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"ab\x80", 2},            // a lone continuation byte
+        {"\xC0\xAF", 0},          // overlong "/"
+        {"\xE0\x80\xAF", 0},      // overlong, three bytes
+        {"x\xED\xA0\x80", 1},     // a surrogate
+        {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+        {"ok\xE8\xA1", 2},        // cut short at the end
+        {"\xE8(\x8C", 0},         // a continuation byte missing
+        {"\xFF", 0},
+    };
+    for (const auto& [bytes, offset] : cases) {
+        utf8_error error{999};
+        EXPECT_FALSE(utf8_to_utf16(bytes, &error));
+        EXPECT_EQ(error.byte_offset, offset) << bytes;
+    }
+}
+
+TEST(Utf8, PlacesCountCharactersNotBytes) {
+    // "é行\n😀x": x is on line 2, column 2, in UTF-16 units and in UTF-8 bytes alike.
+    const std::u16string units = u"\u00E9\u884C\n\U0001F600x";
+    const text_place in_units = place_of_unit(units, 5);
+    EXPECT_EQ(in_units.line, 2u);
+    EXPECT_EQ(in_units.column, 2u);
+    const std::string bytes = utf16_to_utf8(units);
+    const text_place in_bytes = place_of_byte(bytes, bytes.size() - 1);
+    EXPECT_EQ(in_bytes.line, 2u);
+    EXPECT_EQ(in_bytes.column, 2u);
+    EXPECT_EQ(place_of_unit(units, 0).column, 1u);
+}
+
+}  // namespace
+}  // namespace bidloom::text
