@@ -37,6 +37,7 @@ std::filesystem::path memory_services::own_path() {
 }
 
 platform::clipboard_result memory_services::put_on_clipboard(std::string_view text) {
+    if (clipboard_failure) throw platform::failure(*clipboard_failure, "");
     if (clipboard_busy) return platform::clipboard_result::busy;
     clipboard = std::string(text);
     return platform::clipboard_result::placed;

@@ -20,6 +20,9 @@ class memory_services final : public platform::services {
 
     // While true, every attempt to fill the clipboard finds it held by another program.
     bool clipboard_busy = false;
+    // When set, filling the clipboard fails with this error number, as a clipboard that cannot take
+    // the text's memory does.
+    std::optional<int> clipboard_failure;
     // The clipboard's text; nothing until the program fills it.
     std::optional<std::string> clipboard;
 

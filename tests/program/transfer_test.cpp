@@ -1,6 +1,7 @@
 // Confirm: the clipboard and the two output files, to the byte, and what happens when one of them
 // cannot take the text.
 
+#include "platform/failure.hpp"
 #include "tests/program/program_fixture.hpp"
 
 namespace bidloom::testing {
@@ -156,6 +157,22 @@ TEST_F(transfer, after_a_failure_on_the_text_file_the_html_file_is_not_begun) {
     EXPECT_TRUE(window.questions.empty());
     // The clipboard was filled before the files.
     EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
+}
+
+TEST_F(transfer, any_other_failure_in_a_handler_ends_the_program_with_status_1) {
+    system.clipboard_failure = platform::error::out_of_memory;
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.seller.press("BT_2");
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(window.notices.size(), 1u);
+    const auto parts = read_fatal_error(window.notices[0].text);
+    ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
+    EXPECT_EQ(parts->error_number, 7);
+    EXPECT_FALSE(file("bdl_text.txt").has_value());
+    // The program ended there: Back to TEXT never ran.
+    EXPECT_EQ(window.title(), html_mode_title());
 }
 
 TEST_F(transfer, files_go_beside_a_program_whose_path_code_page_932_cannot_spell) {
