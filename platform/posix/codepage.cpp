@@ -20,7 +20,8 @@ namespace {
 
 constexpr char16_t no_character = 0xFFFF;
 constexpr std::uint16_t no_code = 0xFFFF;  // FF is no lead byte, so no code page 932 code is FFFF
-constexpr char16_t replacement = 0xFFFD;
+// What Windows gives for a lone lead byte, and for a lead byte whose pair is no code (both bytes).
+constexpr char16_t replacement = 0x30FB;  // ・
 
 bool is_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -151,7 +152,8 @@ std::u16string cp932_to_utf16(std::string_view bytes) {
             out.push_back(t.pair[b * 256 + static_cast<unsigned char>(bytes[i + 1])]);
             ++i;
         } else {
-            out.push_back(replacement);  // the byte after it starts over as a character of its own
+            out.push_back(replacement);
+            ++i;
         }
     }
     return out;

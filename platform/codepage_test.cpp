@@ -1,0 +1,117 @@
+#include "platform/codepage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace bidloom::platform {
+namespace {
+
+struct mapping {
+    std::string bytes;
+    char16_t unit;
+};
+
+// Codes whose character maps back to the same code, as on Windows: 5C and 7E are the ASCII
+// characters, not yen and overline; 81 60 is the full-width tilde.
+TEST(Codepage, CodesThatRoundTrip) {
+    const mapping cases[] = {
+        {"\x5C", u'\\'},      {"\x7E", u'~'}, {"\x81\x60", 0xFF5E},  // ～
+        {"\x81\x5F", 0xFF3C},                                        // ＼
+        {"\x81\x5C", 0x2015},                                        // ―
+        {"\x81\x61", 0x2225},                                        // ∥
+        {"\x81\x7C", 0xFF0D},                                        // －
+        {"\x81\x91", 0xFFE0},                                        // ￠
+        {"\x81\x92", 0xFFE1},                                        // ￡
+        {"\x81\xCA", 0xFFE2},                                        // ￢
+        {"\x81\xE0", 0x2252},                                        // ≒
+        {"\x87\x54", 0x2160},                                        // Ⅰ, NEC row 13
+        {"\x87\x82", 0x2116},                                        // №
+        {"\xFA\x40", 0x2170},                                        // ⅰ, IBM extension
+        {"\xFA\x5C", 0x7E8A},                                        // 纊
+        {"\xFC\x4B", 0x9ED1},                                        // the last IBM extension
+        {"\xB1", 0xFF71},                                            // ｱ
+        {"\xF0\x40", 0xE000},                                        // the first user-defined code
+        {"\x90\xD4", 0x8D64},                                        // 赤
+    };
+    for (const auto& [bytes, unit] : cases) {
+        EXPECT_EQ(cp932_to_utf16(bytes), std::u16string(1, unit)) << std::hex << int(unit);
+        EXPECT_EQ(utf16_to_cp932(std::u16string(1, unit)), bytes) << std::hex << int(unit);
+    }
+}
+
+// Duplicate codes read as the same character, which is written back with the other code, as
+// Windows does: NEC row 13 and NEC-selected IBM extensions give way to JIS X 0208 and IBM codes.
+TEST(Codepage, DuplicateCodesComeBackAsTheOtherCode) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x87\x90", "\x81\xE0"},  // ≒
+        {"\x87\x9A", "\x81\xE6"},  // ∵
+        {"\xED\x40", "\xFA\x5C"},  // 纊
+        {"\xEE\xEF", "\xFA\x40"},  // ⅰ
+        {"\xFA\x54", "\x81\xCA"},  // ￢
+        {"\xFA\x4A", "\x87\x54"},  // Ⅰ
+    };
+    for (const auto& [duplicate, canonical] : cases) {
+        EXPECT_EQ(cp932_to_utf16(duplicate), cp932_to_utf16(canonical));
+        EXPECT_EQ(utf16_to_cp932(cp932_to_utf16(duplicate)), canonical);
+    }
+}
+
+// Look-alikes that code page 932 does not hold (no best-fit mapping) become "?".
+TEST(Codepage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    const char16_t outside[] = {
+        0x301C,  // 〜 WAVE DASH (81 60 is the full-width tilde)
+        0x00A5,  // ¥
+        0x203E,  // ‾
+        0x2014,  // —
+        0x2016,  // ‖
+        0x2212,  // −
+        0x00A2,  // ¢
+        0x00AC,  // ¬
+        0x00E9,  // é
+    };
+    for (char16_t unit : outside) {
+        const std::u16string text = std::u16string(u"a") + unit + u"b";
+        EXPECT_EQ(utf16_to_cp932(text), "a?b") << std::hex << int(unit);
+        std::size_t bad = 99;
+        EXPECT_FALSE(utf16_to_cp932_exact(text, &bad)) << std::hex << int(unit);
+        EXPECT_EQ(bad, 1u) << std::hex << int(unit);
+    }
+    // A character beyond the BMP is one "?", not one per surrogate.
+    EXPECT_EQ(utf16_to_cp932(u"x\U0001F600y"), "x?y");
+    std::size_t bad = 99;
+    EXPECT_FALSE(utf16_to_cp932_exact(u"\u884C\U0001F600", &bad));
+    EXPECT_EQ(bad, 1u);
+    // A question mark of the text itself is no failure.
+    EXPECT_EQ(utf16_to_cp932_exact(u"?\u884C"), std::string("?\x8D\x73"));
+}
+
+TEST(Codepage, EmptyAndLongTexts) {
+    EXPECT_EQ(cp932_to_utf16(""), u"");
+    EXPECT_EQ(utf16_to_cp932(u""), "");
+    EXPECT_EQ(utf16_to_cp932_exact(u""), std::string());
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "\x8D\x73x\r\n";  // 行x CR LF
+    const std::u16string units = cp932_to_utf16(bytes);
+    EXPECT_EQ(units.size(), 400000u);
+    EXPECT_EQ(utf16_to_cp932(units), bytes);
+}
+
+// Bytes that are no code page 932 character read as Windows reads them: a lead byte at the end, or
+// with a second byte that makes no code, is one "・" (U+30FB) with that second byte; the single
+// bytes 80, A0 and FD to FF have code points of their own.
+TEST(Codepage, InvalidBytesReadAsOnWindows) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"a\x82", u"a\u30FB"},
+        {"\x85\x40z", u"\u30FBz"},
+        {"\x81\x20z", u"\u30FBz"},
+        {"\x82\x7Fz", u"\u30FBz"},
+        {"\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+    };
+    for (const auto& [bytes, units] : cases) {
+        EXPECT_EQ(cp932_to_utf16(bytes), units) << bytes;
+    }
+}
+
+}  // namespace
+}  // namespace bidloom::platform
