@@ -1,0 +1,49 @@
+// bidloom.exe: MAINFORM in Win32, then the program.
+
+#include <windows.h>
+
+#include <new>
+#include <string>
+
+#include "app/notices.hpp"
+#include "app/run.hpp"
+#include "platform/command_line.hpp"
+#include "platform/failure.hpp"
+#include "platform/win32/mainform.hpp"
+#include "platform/win32/system_services.hpp"
+
+namespace {
+
+using namespace bidloom;
+
+// The notice for a window that could not be built, before the program's own start-up runs.
+int report_failed_window(platform::win32::system_services& system, const platform::failure& refused,
+                         unsigned line) {
+    std::filesystem::path own_file;
+    try {
+        own_file = system.own_path();
+    } catch (const platform::failure&) {
+    }
+    platform::win32::show_notice_without_window(
+        platform::notice_kind::fatal_error, app::notice_caption(own_file),
+        app::fatal_error_text(line, refused.error_number, refused.explanation));
+    return 1;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
+    platform::win32::system_services system;
+    const std::wstring argument(platform::file_name_from_argument(
+        platform::argument_after_program_name(GetCommandLineW())));
+    try {
+        platform::win32::mainform window(form::mainform);
+        window.show_window(show_state);
+        return app::run(window, system, argument);
+    } catch (const platform::failure& refused) {
+        return report_failed_window(system, refused, __LINE__);
+    } catch (const std::bad_alloc&) {
+        return report_failed_window(system, platform::failure(platform::error::out_of_memory, {}),
+                                    __LINE__);
+    }
+}

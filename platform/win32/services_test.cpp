@@ -1,0 +1,211 @@
+// The Windows services: files, clipboard, own path and date.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/failure.hpp"
+#include "platform/win32/system_services.hpp"
+#include "platform/win32/system_text.hpp"
+
+namespace bidloom::platform::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string content_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int error_of(auto&& operation) {
+    try {
+        operation();
+    } catch (const failure& f) {
+        return f.error_number;
+    }
+    return 0;
+}
+
+class ServicesTest : public ::testing::Test {
+  protected:
+    system_services system;
+    fs::path folder;
+
+    void SetUp() override {
+        // A folder name with a double-byte character whose second byte is a backslash (ソ).
+        folder = fs::temp_directory_path() /
+                 (L"bidloom-services-\x30BD-" + std::to_wstring(GetCurrentProcessId()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        for (const auto& entry : fs::directory_iterator(folder))
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(folder);
+    }
+    std::size_t files_in_folder() {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+};
+
+TEST_F(ServicesTest, ReplaceWritesExactlyTheBytesWhetherOrNotTheFileExisted) {
+    const fs::path file = folder / L"bdl_html.txt";
+    const std::string first("abc<BR>\r\n\0\x1A\x83\x5C", 14);
+    system.replace_file(file, first);
+    EXPECT_EQ(content_of(file), first);
+    write(file, std::string(100000, 'x'));
+    system.replace_file(file, "short");
+    EXPECT_EQ(content_of(file), "short");
+    system.replace_file(file, "");
+    EXPECT_EQ(content_of(file), "");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(files_in_folder(), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "old");
+    HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    system.replace_file(file, "new");
+    CloseHandle(reader);
+    EXPECT_EQ(content_of(file), "new");
+}
+
+TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    write("bdl_text.txt", "old");
+    system.replace_file(L"bdl_text.txt", "new");
+    fs::current_path(before);
+    EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new");
+}
+
+TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "kept");
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(error_of([&] { system.replace_file(file, "lost"); }), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(content_of(file), "kept");
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+TEST_F(ServicesTest, AMissingFolderIsReportedWithTheSystemsNumberAndText) {
+    try {
+        system.replace_file(folder / L"missing" / L"bdl_text.txt", "x");
+        FAIL() << "no failure";
+    } catch (const failure& f) {
+        EXPECT_TRUE(f.error_number == ERROR_PATH_NOT_FOUND || f.error_number == ERROR_DIRECTORY)
+            << f.error_number;
+        EXPECT_EQ(f.explanation, explanation_of(static_cast<unsigned long>(f.error_number)));
+    }
+}
+
+TEST_F(ServicesTest, ReadGivesEveryByteAndSharesTheFileWithWriters) {
+    const fs::path file = folder / L"\x5546\x54C1.txt";  // 商品.txt
+    const std::string bytes("a\r\nb\0c\x1A", 7);
+    write(file, bytes);
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(system.read_file(file), bytes);
+    CloseHandle(writer);
+    write(file, "");
+    EXPECT_EQ(system.read_file(file), "");
+}
+
+TEST_F(ServicesTest, ReadingAMissingFileFailsWithFileNotFoundAndItsExplanation) {
+    try {
+        system.read_file(folder / L"none.txt");
+        FAIL() << "no failure";
+    } catch (const failure& f) {
+        EXPECT_EQ(f.error_number, ERROR_FILE_NOT_FOUND);
+        EXPECT_FALSE(f.explanation.empty());
+        EXPECT_NE(f.explanation.back(), '\n');
+    }
+}
+
+std::string clipboard_bytes(UINT format) {
+    std::string bytes;
+    if (!OpenClipboard(nullptr)) return "(not opened)";
+    HANDLE data = GetClipboardData(format);
+    if (data != nullptr) {
+        const auto* start = static_cast<const char*>(GlobalLock(data));
+        bytes.assign(start, GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+TEST_F(ServicesTest, ClipboardGetsTheBytesTheUnicodeTextAndTheJapaneseLocale) {
+    const std::string html = "\x90\xC2<BR>\r\n\xB8\xD8";  // 青<BR> CR LF ｸﾘ
+    ASSERT_EQ(system.put_on_clipboard(html), clipboard_result::placed);
+    const std::string ansi = clipboard_bytes(CF_TEXT);
+    ASSERT_GT(ansi.size(), html.size());
+    EXPECT_EQ(ansi.substr(0, html.size() + 1), html + '\0');
+    const std::string unicode = clipboard_bytes(CF_UNICODETEXT);
+    const std::wstring expected = L"\x9752<BR>\r\n\xFF78\xFF98";
+    ASSERT_GE(unicode.size(), (expected.size() + 1) * 2);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode.data())), expected);
+    const std::string locale = clipboard_bytes(CF_LOCALE);
+    ASSERT_GE(locale.size(), 4u);
+    EXPECT_EQ(*reinterpret_cast<const DWORD*>(locale.data()), 0x0411u);
+}
+
+TEST_F(ServicesTest, ABusyClipboardIsTriedForAboutASecondAndReportedBusy) {
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     nullptr, nullptr);
+        OpenClipboard(owner);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        CloseClipboard();
+        DestroyWindow(owner);
+    });
+    WaitForSingleObject(opened, 10000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(system.put_on_clipboard("x"), clipboard_result::busy);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    SetEvent(release);
+    holder.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    EXPECT_LE(waited, std::chrono::milliseconds(3000));
+    CloseHandle(opened);
+    CloseHandle(release);
+}
+
+TEST_F(ServicesTest, OwnPathNamesThisProgramAndTodayIsTheLocalDate) {
+    const fs::path own = system.own_path();
+    EXPECT_TRUE(own.is_absolute());
+    EXPECT_EQ(own.filename(), L"win32_layer_test.exe");
+    EXPECT_TRUE(fs::exists(own));
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const local_date today = system.today();
+    EXPECT_EQ(today.year, now.wYear);
+    EXPECT_EQ(today.month, now.wMonth);
+    EXPECT_EQ(today.day, now.wDay);
+}
+
+}  // namespace
+}  // namespace bidloom::platform::win32

@@ -1,0 +1,82 @@
+#include "platform/win32/system_services.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/clipboard.hpp"
+#include "platform/win32/files.hpp"
+#include "platform/win32/system_text.hpp"
+
+namespace bidloom::platform::win32 {
+namespace {
+
+using module_file_name_function = DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD);
+
+// Paths of up to 32,767 characters exist on Windows; past that the query cannot be right.
+constexpr DWORD longest_path = 32768;
+
+}  // namespace
+
+// The clipboard wants an owner window for its data: a message-only window of the services' own.
+struct system_services::state {
+    HWND clipboard_owner = nullptr;
+};
+
+system_services::system_services() : state_(std::make_unique<state>()) {
+    state_->clipboard_owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                              nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+system_services::~system_services() {
+    if (state_->clipboard_owner != nullptr) DestroyWindow(state_->clipboard_owner);
+}
+
+std::filesystem::path system_services::own_path() {
+    // Bound at run time by library and function name.
+    HMODULE kernel = LoadLibraryW(L"kernel32");
+    if (kernel == nullptr) throw last_error_failure();
+    auto query = reinterpret_cast<module_file_name_function>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetModuleFileNameW")));
+    if (query == nullptr) {
+        const DWORD error = GetLastError();
+        FreeLibrary(kernel);
+        throw system_failure(error);
+    }
+    std::wstring path;
+    for (DWORD size = MAX_PATH;; size = std::min(size * 2, longest_path)) {
+        path.assign(size, L'\0');
+        const DWORD length = query(nullptr, path.data(), size);
+        if (length > 0 && length < size) {
+            path.resize(length);
+            break;
+        }
+        // Nothing, or a path cut to the buffer even at the longest size: no usable answer.
+        if (length == 0 || size == longest_path) {
+            path.clear();
+            break;
+        }
+    }
+    FreeLibrary(kernel);
+    return path;
+}
+
+local_date system_services::today() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+clipboard_result system_services::put_on_clipboard(std::string_view text) {
+    return put_text_on_clipboard(state_->clipboard_owner, text);
+}
+
+std::string system_services::read_file(const std::filesystem::path& file) {
+    return read_whole_file(file);
+}
+
+void system_services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
+    replace_whole_file(file, bytes);
+}
+
+}  // namespace bidloom::platform::win32

@@ -1,0 +1,28 @@
+#pragma once
+// The operating-system services of bidloom.exe: own path, local date, clipboard and files.
+
+#include <memory>
+
+#include "platform/services.hpp"
+
+namespace bidloom::platform::win32 {
+
+class system_services final : public services {
+  public:
+    system_services();
+    ~system_services() override;
+    system_services(const system_services&) = delete;
+    system_services& operator=(const system_services&) = delete;
+
+    std::filesystem::path own_path() override;
+    local_date today() override;
+    clipboard_result put_on_clipboard(std::string_view text) override;
+    std::string read_file(const std::filesystem::path& file) override;
+    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+
+  private:
+    struct state;
+    std::unique_ptr<state> state_;
+};
+
+}  // namespace bidloom::platform::win32
