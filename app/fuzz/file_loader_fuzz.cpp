@@ -1,0 +1,49 @@
+// The file loader against the line rules read the other way round: cut the file at its line ends,
+// drop the NUL bytes and a closing 0x1A, and end every line with CR LF.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/file_loader.hpp"
+#include "text/fuzz/fuzz_check.hpp"
+
+namespace {
+
+std::optional<std::string> expected_text(std::string_view file) {
+    if (file.ends_with('\x1A')) file.remove_suffix(1);
+    if (file.empty()) return std::nullopt;
+
+    std::string text;
+    std::string line;
+    std::size_t at = 0;
+    while (at < file.size()) {
+        const char byte = file[at++];
+        if (byte == '\r') {
+            if (at < file.size() && file[at] == '\n') ++at;
+            text += line + "\r\n";
+            line.clear();
+        } else if (byte != '\0') {
+            line += byte;
+        }
+    }
+    // The end of the file ends the last line; after a line end it starts none.
+    if (!file.ends_with('\r') && !file.ends_with("\r\n")) text += line + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    const std::optional<std::string> loaded = bidloom::app::loaded_text(file);
+    const std::optional<std::string> expected = expected_text(file);
+    FUZZ_CHECK(loaded.has_value() == expected.has_value());
+    if (!loaded) return 0;
+    FUZZ_CHECK(*loaded == *expected);
+    FUZZ_CHECK(loaded->ends_with("\r\n"));
+    FUZZ_CHECK(loaded->find('\0') == std::string::npos);
+    return 0;
+}

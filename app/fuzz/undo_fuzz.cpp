@@ -1,0 +1,150 @@
+// The handlers on a window held in memory: the seller types a text and presses Execute, may edit
+// the HTML by hand, then converts it. A conversion that changes the text keeps the text from before
+// it, which Undo puts back; a second conversion (the double-click) changes nothing more; Back to
+// TEXT always returns the text as typed. A failed conversion changes nothing but the message.
+// Input: one byte of choices, then the typed text and the hand-edited HTML, split at the first
+// byte 0xFF of the rest.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/context.hpp"
+#include "app/startup.hpp"
+#include "form/handlers.hpp"
+#include "form/window_description.hpp"
+#include "platform/failure.hpp"
+#include "text/characters.hpp"
+#include "text/fixed_texts.hpp"
+#include "text/fuzz/fuzz_check.hpp"
+#include "text/line_breaks.hpp"
+
+namespace {
+
+using namespace bidloom;
+
+// MAINFORM is handle 1, its controls 2 to 12 in creation order.
+class memory_form final : public platform::window_layer {
+  public:
+    memory_form() : texts_(form::mainform.controls.size() + 2) {}
+
+    std::string& text_of(std::string_view name) { return texts_.at(control(name)); }
+
+    void attach(platform::event_sink&) override {}
+    platform::handle form() override { return 1; }
+    platform::handle control(std::string_view name) override {
+        for (std::size_t n = 0; n < form::mainform.controls.size(); ++n) {
+            if (form::mainform.controls[n].name == name) return n + 2;
+        }
+        throw platform::failure(platform::error::no_such_control, {});
+    }
+    void set_text(platform::handle target, std::string_view text) override {
+        texts_.at(target).assign(text);
+    }
+    std::string get_text(platform::handle target) override { return texts_.at(target); }
+    void show(platform::handle, bool) override {}
+    void give_focus(platform::handle) override {}
+    platform::answer ask(platform::handle, std::string_view, std::string_view) override {
+        return platform::answer::no;
+    }
+    void tell(platform::handle, std::string_view, std::string_view) override {}
+    void show_notice(platform::notice_kind, std::string_view, std::string_view) override {
+        FUZZ_CHECK(!"a notice");
+    }
+    void process_pending() override {}
+    void process_one() override {}
+    bool form_exists() override { return true; }
+
+  private:
+    std::vector<std::string> texts_;
+};
+
+class fixed_system final : public platform::services {
+  public:
+    std::filesystem::path own_path() override { return "/opt/bidloom/bidloom"; }
+    platform::local_date today() override { return {2001, 7, 24}; }
+    platform::clipboard_result put_on_clipboard(std::string_view) override {
+        return platform::clipboard_result::placed;
+    }
+    std::string read_file(const std::filesystem::path&) override { return {}; }
+    void replace_file(const std::filesystem::path&, std::string_view) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::uint8_t choices = data[0];
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t split = rest.find('\xFF');
+    const std::string_view typed = rest.substr(0, split);
+    const std::string_view edited =
+        split == std::string_view::npos ? std::string_view{} : rest.substr(split + 1);
+    const bool edit_by_hand = (choices & 1) != 0;
+    const bool convert_earlier = (choices & 2) != 0;
+
+    memory_form window;
+    fixed_system system;
+    app::program_state state;
+    app::program_context context(window, system, state);
+    app::start_up(context, {});
+    std::string& ed_form = window.text_of("ED_FORM");
+    const std::string& t_msg = window.text_of("T_MSG");
+
+    // An earlier stay in HTML mode whose conversion left an undo text behind.
+    if (convert_earlier) {
+        ed_form =
+            "\x81\x94"
+            "earlier"
+            "\x81\x94";  // ＃earlier＃
+        form::fe_bt_1_on(context, state.bt_1);
+        form::fe_t_cnvgo_click(context, state.t_cnvgo);
+        form::fe_bt_2_on(context, state.bt_2);
+        FUZZ_CHECK(!state.undo_text.empty());
+    }
+
+    ed_form = typed;
+    form::fe_bt_1_on(context, state.bt_1);
+    FUZZ_CHECK(state.edit_mode == app::html_mode);
+    FUZZ_CHECK(state.listing_text == typed);
+    FUZZ_CHECK(ed_form == text::convert_line_breaks(typed));
+    if (edit_by_hand) ed_form = edited;
+
+    const std::string before = ed_form;
+    const std::string undo_before = state.undo_text;
+    form::fe_t_cnvgo_click(context, state.t_cnvgo);
+    if (t_msg == texts::too_many_colours_message) {
+        FUZZ_CHECK(ed_form == before);
+        FUZZ_CHECK(state.undo_text == undo_before);
+    } else {
+        FUZZ_CHECK(t_msg == texts::html_mode_message);
+        if (ed_form == before) {
+            FUZZ_CHECK(state.undo_text == undo_before);
+        } else {
+            // The text from before, with the terminator that the conversion gives a text without
+            // any.
+            std::string source = before;
+            if (text::find_at_boundary(before, texts::line_terminator) == std::string::npos) {
+                source += texts::line_terminator;
+            }
+            FUZZ_CHECK(state.undo_text == source);
+
+            const std::string converted = ed_form;
+            const std::string undo_after = state.undo_text;
+            form::fe_t_cnvgo_dblclick(context, state.t_cnvgo);
+            FUZZ_CHECK(ed_form == converted);
+            FUZZ_CHECK(state.undo_text == undo_after);
+
+            form::fe_t_cnvng_click(context, state.t_cnvng);
+            FUZZ_CHECK(ed_form == undo_after);
+            FUZZ_CHECK(t_msg == texts::html_mode_message);
+        }
+    }
+
+    form::fe_bt_2_on(context, state.bt_2);
+    FUZZ_CHECK(state.edit_mode == app::text_mode);
+    FUZZ_CHECK(ed_form == typed);
+    return 0;
+}
