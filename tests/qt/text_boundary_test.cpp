@@ -1,0 +1,59 @@
+#include "platform/qt/text_boundary.hpp"
+
+#include <gtest/gtest.h>
+
+#include "text/testing/cp932.hpp"
+
+namespace bidloom::platform::qt {
+namespace {
+
+using testing::cp932;
+
+struct edit_box_case {
+    const char* readable;   // the program's bytes, in the notation of cp932()
+    std::u16string widget;  // what QPlainTextEdit::setPlainText is given
+    std::u16string raw;     // what toRawText then gives back
+};
+
+class edit_box_texts : public ::testing::TestWithParam<edit_box_case> {};
+
+TEST_P(edit_box_texts, become_paragraphs_and_come_back) {
+    const edit_box_case& c = GetParam();
+    EXPECT_EQ(edit_box_text(cp932(c.readable)), c.widget);
+    EXPECT_EQ(edit_box_bytes(c.raw), cp932(c.readable));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    line_breaks, edit_box_texts,
+    ::testing::Values(edit_box_case{"", u"", u""}, edit_box_case{"a⏎␊b", u"a\nb", u"a\u2029b"},
+                      edit_box_case{"a⏎␊", u"a\n", u"a\u2029"},
+                      edit_box_case{"⏎␊⏎␊", u"\n\n", u"\u2029\u2029"},
+                      edit_box_case{"x␊y", u"x\u2028y", u"x\u2028y"},
+                      edit_box_case{"x⏎y", u"x\u240Dy", u"x\u240Dy"},
+                      edit_box_case{"␊⏎", u"\u2028\u240D", u"\u2028\u240D"},
+                      edit_box_case{"⏎⏎␊", u"\u240D\n", u"\u240D\u2029"},
+                      edit_box_case{"ソ表～", u"\u30BD\u8868\uFF5E", u"\u30BD\u8868\uFF5E"}));
+
+TEST(edit_box_bytes, a_line_feed_from_the_widget_is_a_line_break_too) {
+    EXPECT_EQ(edit_box_bytes(u"a\nb"), "a\r\nb");
+}
+
+TEST(edit_box_text, a_nul_byte_ends_the_text) {
+    EXPECT_EQ(edit_box_text(std::string("ab\0c\r\nd", 7)), u"ab");
+    EXPECT_EQ(caption_text(std::string("x\0y", 3)), u"x");
+}
+
+TEST(captions, break_lines_with_one_line_feed) {
+    EXPECT_EQ(caption_text(cp932("日⏎␊数")), u"\u65E5\n\u6570");
+    EXPECT_EQ(caption_bytes(u"\u65E5\n\u6570"), cp932("日⏎␊数"));
+}
+
+TEST(window_titles, keep_a_literal_placeholder) {
+    for (const std::u16string title : {u"", u"[*]", u"a[*][*]b", u"[*", u"[*]]"}) {
+        EXPECT_EQ(unescape_window_title(escape_window_title(title)), title);
+    }
+    EXPECT_EQ(escape_window_title(u"a[*]b"), u"a[*][*]b");
+}
+
+}  // namespace
+}  // namespace bidloom::platform::qt
