@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 [ $# -eq 3 ] || fail "usage: deb_test.sh make|start BUILD_DIR VERSION"
-step=$1 build=$2 version=$3
+step=$1 build=$(cd "$2" && pwd) version=$3
 out=$build/package-test
 deb=$out/bidloom_${version}_amd64.deb
 app_id=org.bidloom.Bidloom
@@ -53,7 +53,8 @@ make_package() {
     [ "$(basename "$exec")" = bidloom ] || fail "the desktop entry starts '$exec'"
     [ -x "$root/usr/bin/$(basename "$exec")" ] || fail "'$exec' of the desktop entry is not installed"
     [ -n "$icon" ] || fail "the desktop entry names no icon"
-    find "$root/usr/share/icons" "$root/usr/share/pixmaps" -name "$icon.png" 2>/dev/null | grep -q . ||
+    { find "$root/usr/share/icons" "$root/usr/share/pixmaps" -name "$icon.png" 2>/dev/null || true; } |
+        grep -q . ||
         fail "the icon '$icon' of the desktop entry is not installed"
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$entry" || fail "the desktop entry is not valid"
@@ -61,6 +62,12 @@ make_package() {
     local metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
     grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo" ||
         fail "the AppStream metadata does not name the desktop entry $(basename "$entry")"
+    # A new version number comes with its release notes, in the metadata and in the changelog.
+    local released noted
+    released=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+    [ "$released" = "$version" ] || fail "the newest release in the AppStream metadata is '$released'"
+    noted=$(sed -n 's/^## \([0-9][0-9.]*\).*/\1/p' "$here/../../CHANGELOG.md" | head -n 1)
+    [ "$noted" = "$version" ] || fail "the newest version in CHANGELOG.md is '$noted'"
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata is not valid"
     fi
@@ -96,11 +103,12 @@ start_installed() {
     # Started from elsewhere, as a desktop starts it: the program finds its folder by itself.
     (cd / && exec "$root/usr/bin/bidloom") &
     local pid=$!
+    program_pid=$pid
     wait_for_window 'Lotwright' "$pid" 15
     local title
     title=$(xprop -id "$window_id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
     [ "$title" = 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' ] ||
-        { kill "$pid"; fail "window title '$title': start-up did not put it in TEXT mode"; }
+        fail "window title '$title': start-up did not put it in TEXT mode"
     python3 "$here/close_window.py" "$window_id"
     wait_for_end "$pid" 10
     [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"

@@ -25,7 +25,8 @@ wait_for_window() {
             wait "$pid" || status=$?
             fail "the program ended (status $status) before its window appeared"
         fi
-        window_id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null | head -n 1)
+        window_id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2>/dev/null || true)
+        window_id=${window_id%%$'\n'*}
         [ -z "$window_id" ] || return 0
         sleep 0.1
     done
@@ -47,3 +48,10 @@ wait_for_end() {
     end_status=0
     wait "$pid" || end_status=$?
 }
+
+# A program that a failed check leaves running is ended with the test.
+program_pid=
+end_program_left_running() {
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid" || true; fi
+}
+trap end_program_left_running EXIT

@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 [ $# -eq 3 ] || fail "usage: zip_test.sh make|start BUILD_DIR VERSION"
-step=$1 build=$2 version=$3
+step=$1 build=$(cd "$2" && pwd) version=$3
 out=$build/package-test
 folder=bidloom-$version-windows-x86_64
 zip=$out/$folder.zip
@@ -71,11 +71,12 @@ start_unpacked() {
     check_version "$programs/bidloom.exe"
     (cd / && exec wine "$programs/bidloom.exe") &
     local pid=$!
+    program_pid=$pid
     wait_for_window 'Lotwright' "$pid" 30
     local title
     title=$(xprop -id "$window_id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
     [ "$title" = 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' ] ||
-        { kill "$pid"; fail "window title '$title': start-up did not put it in TEXT mode"; }
+        fail "window title '$title': start-up did not put it in TEXT mode"
     python3 "$here/close_window.py" "$window_id"
     wait_for_end "$pid" 15
     [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"
