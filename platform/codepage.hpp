@@ -19,4 +19,8 @@ std::string utf16_to_cp932(std::u16string_view text);
 // such UTF-16 unit.
 std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text, std::size_t* bad_index = nullptr);
 
+// The program's text as a console shows it, for messages on standard error: UTF-8 on POSIX, the
+// console's output code page on Windows (the ANSI code page when there is no console).
+std::string cp932_to_console(std::string_view bytes);
+
 }  // namespace bidloom::platform

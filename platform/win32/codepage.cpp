@@ -104,4 +104,17 @@ std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text, std::s
     return std::nullopt;
 }
 
+std::string cp932_to_console(std::string_view bytes) {
+    const std::u16string units = cp932_to_utf16(bytes);
+    if (units.empty()) return {};
+    UINT code_page = GetConsoleOutputCP();
+    if (code_page == 0) code_page = GetACP();
+    const int length = checked_length(units.size());
+    const int needed =
+        WideCharToMultiByte(code_page, 0, wide(units), length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(code_page, 0, wide(units), length, out.data(), needed, nullptr, nullptr);
+    return out;
+}
+
 }  // namespace bidloom::platform

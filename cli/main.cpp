@@ -1,0 +1,47 @@
+// bidloom-convert: Bidloom's conversions for many descriptions at once.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/io.hpp"
+#include "cli/options.hpp"
+#include "cli/pipeline.hpp"
+
+int main(int argc, char** argv) {
+    using namespace bidloom::cli;
+    use_binary_standard_streams();
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto parsed = parse_arguments(arguments);
+    if (const auto* error = std::get_if<usage_error>(&parsed)) {
+        std::fprintf(stderr, "bidloom-convert: %s\nTry 'bidloom-convert --help'.\n",
+                     error->message.c_str());
+        return bad_input;
+    }
+    const options& chosen = std::get<options>(parsed);
+    if (chosen.help) return write_all(stdout, usage_text()) ? success : bad_input;
+    if (chosen.version) {
+        return write_all(stdout, "bidloom-convert " BIDLOOM_VERSION "\n") ? success : bad_input;
+    }
+
+    std::string reason;
+    const auto input =
+        chosen.file.empty() ? read_all(stdin, reason) : read_file(chosen.file, reason);
+    if (!input) {
+        std::fprintf(stderr, "bidloom-convert: cannot read %s: %s\n",
+                     chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
+        return bad_input;
+    }
+    const converted result = run_conversion(*input, chosen);
+    if (result.status != success) {
+        write_all(stderr, result.message);
+        return result.status;
+    }
+    if (!write_all(stdout, result.output)) {
+        std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
+        return bad_input;
+    }
+    return success;
+}

@@ -1,0 +1,86 @@
+#include "cli/options.hpp"
+
+namespace bidloom::cli {
+
+namespace {
+
+bool set_encoding(options& chosen, std::string_view name) {
+    if (name == "cp932") {
+        chosen.encoding = input_encoding::cp932;
+    } else if (name == "utf-8") {
+        chosen.encoding = input_encoding::utf8;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::variant<options, usage_error> parse_arguments(std::span<const std::string_view> arguments) {
+    options chosen;
+    bool have_file = false;
+    bool conversion_given = false;
+    bool options_end = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (options_end || argument == "-" || !argument.starts_with("-")) {
+            if (have_file) return usage_error{"more than one FILE given"};
+            chosen.file = argument == "-" ? std::string() : std::string(argument);
+            have_file = true;
+        } else if (argument == "--") {
+            options_end = true;
+        } else if (argument == "--help") {
+            chosen.help = true;
+        } else if (argument == "--version") {
+            chosen.version = true;
+        } else if (argument == "--breaks-only" || argument == "--marks-only") {
+            const conversion what =
+                argument == "--breaks-only" ? conversion::breaks_only : conversion::marks_only;
+            if (conversion_given && chosen.what != what) {
+                return usage_error{"--breaks-only and --marks-only exclude each other"};
+            }
+            chosen.what = what;
+            conversion_given = true;
+        } else if (argument == "--encoding") {
+            if (i + 1 >= arguments.size()) return usage_error{"--encoding needs cp932 or utf-8"};
+            if (!set_encoding(chosen, arguments[++i])) {
+                return usage_error{"unknown encoding '" + std::string(arguments[i]) +
+                                   "' (cp932 or utf-8)"};
+            }
+        } else if (argument.starts_with("--encoding=")) {
+            const std::string_view name = argument.substr(std::string_view("--encoding=").size());
+            if (!set_encoding(chosen, name)) {
+                return usage_error{"unknown encoding '" + std::string(name) + "' (cp932 or utf-8)"};
+            }
+        } else {
+            return usage_error{"unknown option '" + std::string(argument) + "'"};
+        }
+    }
+    return chosen;
+}
+
+std::string usage_text() {
+    return "Usage: bidloom-convert [--breaks-only | --marks-only] [--encoding cp932|utf-8] [FILE]\n"
+           "\n"
+           "Turns an auction listing into HTML as Bidloom does. Reads FILE (standard input when "
+           "FILE\n"
+           "is absent or '-') and writes the result to standard output, both as raw bytes.\n"
+           "Lines end with CR LF; a lone CR or LF stays inside its line.\n"
+           "\n"
+           "  (default)           \"<BR>\" at the end of every line, then the inline marks into "
+           "tags\n"
+           "  --breaks-only       only \"<BR>\" at the end of every line\n"
+           "  --marks-only        only the inline marks; the input is HTML with \"<BR>\" lines\n"
+           "  --encoding cp932    the input is code page 932 (Shift-JIS); the default\n"
+           "  --encoding utf-8    the input is UTF-8, and so is the output\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "Exit status: 0 on success, 1 when a line holds more than five colour marks (nothing "
+           "is\n"
+           "written then), 2 for a usage error, an unreadable FILE or input in the wrong "
+           "encoding.\n";
+}
+
+}  // namespace bidloom::cli

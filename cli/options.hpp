@@ -1,0 +1,37 @@
+#pragma once
+// The command line of bidloom-convert.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace bidloom::cli {
+
+enum class conversion {
+    execute_and_convert,  // Execute, then one click on "変換"
+    breaks_only,          // Execute only
+    marks_only,           // one click on "変換" on an HTML-mode text
+};
+
+enum class input_encoding { cp932, utf8 };
+
+struct options {
+    conversion what = conversion::execute_and_convert;
+    input_encoding encoding = input_encoding::cp932;
+    std::string file;  // empty: standard input
+    bool help = false;
+    bool version = false;
+};
+
+// A usage error, said in a sentence.
+struct usage_error {
+    std::string message;
+};
+
+// `arguments` without the program name.
+std::variant<options, usage_error> parse_arguments(std::span<const std::string_view> arguments);
+
+std::string usage_text();
+
+}  // namespace bidloom::cli

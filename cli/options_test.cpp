@@ -1,0 +1,72 @@
+#include "cli/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bidloom::cli {
+namespace {
+
+std::variant<options, usage_error> parse(std::vector<std::string_view> arguments) {
+    return parse_arguments(arguments);
+}
+
+TEST(Options, AcceptedCommandLines) {
+    struct accepted {
+        std::vector<std::string_view> arguments;
+        conversion what;
+        input_encoding encoding;
+        std::string file;
+    };
+    const accepted cases[] = {
+        {{}, conversion::execute_and_convert, input_encoding::cp932, ""},
+        {{"-"}, conversion::execute_and_convert, input_encoding::cp932, ""},
+        {{"in.txt"}, conversion::execute_and_convert, input_encoding::cp932, "in.txt"},
+        {{"--breaks-only", "a"}, conversion::breaks_only, input_encoding::cp932, "a"},
+        {{"a", "--marks-only"}, conversion::marks_only, input_encoding::cp932, "a"},
+        {{"--encoding", "utf-8"}, conversion::execute_and_convert, input_encoding::utf8, ""},
+        {{"--encoding=utf-8", "--encoding", "cp932"},
+         conversion::execute_and_convert,
+         input_encoding::cp932,
+         ""},
+        {{"--marks-only", "--marks-only"}, conversion::marks_only, input_encoding::cp932, ""},
+        {{"--", "--marks-only"},
+         conversion::execute_and_convert,
+         input_encoding::cp932,
+         "--marks-only"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<options>(parsed))
+            << std::get<usage_error>(parsed).message;
+        const options& o = std::get<options>(parsed);
+        EXPECT_EQ(o.what, c.what);
+        EXPECT_EQ(o.encoding, c.encoding);
+        EXPECT_EQ(o.file, c.file);
+        EXPECT_FALSE(o.help || o.version);
+    }
+    EXPECT_TRUE(std::get<options>(parse({"--help"})).help);
+    EXPECT_TRUE(std::get<options>(parse({"x", "--version"})).version);
+}
+
+TEST(Options, UsageErrorsSayWhatIsWrong) {
+    const std::pair<std::vector<std::string_view>, std::string_view> cases[] = {
+        {{"--breaks-only", "--marks-only"}, "exclude each other"},
+        {{"a", "b"}, "more than one FILE"},
+        {{"-", "b"}, "more than one FILE"},
+        {{"--encoding"}, "needs cp932 or utf-8"},
+        {{"--encoding", "sjis"}, "unknown encoding 'sjis'"},
+        {{"--encoding=UTF-8"}, "unknown encoding 'UTF-8'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--marks"}, "unknown option '--marks'"},
+    };
+    for (const auto& [arguments, words] : cases) {
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<usage_error>(parsed)) << words;
+        EXPECT_NE(std::get<usage_error>(parsed).message.find(words), std::string::npos)
+            << std::get<usage_error>(parsed).message;
+    }
+}
+
+}  // namespace
+}  // namespace bidloom::cli
