@@ -210,6 +210,15 @@ void register_window_class(HINSTANCE instance, form::colour background) {
     registered = true;
 }
 
+// An owner-drawn button reports the second press of a double-click as BN_DBLCLK and never clicks;
+// here each press is a press, so that two quick clicks are two clicks.
+WNDPROC standard_button_procedure = nullptr;
+
+LRESULT CALLBACK button_procedure(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
+    return CallWindowProcW(standard_button_procedure, button, message, wparam, lparam);
+}
+
 bool is_repeat(LPARAM lparam) {
     return (lparam & (1 << 30)) != 0;
 }
@@ -264,6 +273,10 @@ mainform::mainform(const form::window_description& description)
             const failure refused = last_error_failure();
             DestroyWindow(s.form);
             throw refused;
+        }
+        if (control.kind == form::control_kind::command_button) {
+            standard_button_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                entry.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(button_procedure)));
         }
         entry.background = CreateSolidBrush(colour_ref(control.background));
         s.controls.push_back(entry);

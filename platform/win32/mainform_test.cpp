@@ -315,6 +315,15 @@ TEST_F(MainformTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
         window.process_pending();
         EXPECT_EQ(sink.events, c.raised);
     }
+
+    // Two quick clicks on a button are two clicks, although the second press comes as a
+    // double-click.
+    sink.events.clear();
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        SendMessageW(control("BT_1"), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                     MAKELPARAM(4, 4));
+    window.process_pending();
+    EXPECT_THAT(sink.events, ElementsAre(Pair("BT_1", "ON"), Pair("BT_1", "ON")));
 }
 
 TEST_F(MainformTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
