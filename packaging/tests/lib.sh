@@ -55,3 +55,21 @@ end_program_left_running() {
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid" || true; fi
 }
 trap end_program_left_running EXIT
+
+# The window's title as the program set it (UTF-8).
+window_title() {
+    xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# Waits until the window's title is the one given: the window appears first, and the program
+# sets its title a moment later, once its start-up has run.
+wait_for_title() {
+    local id=$1 expected=$2 seconds=$3
+    local deadline=$((SECONDS + seconds)) title
+    while [ $SECONDS -lt $deadline ]; do
+        title=$(window_title "$id")
+        [ "$title" != "$expected" ] || return 0
+        sleep 0.1
+    done
+    fail "window title '$title' after $seconds s, not '$expected'"
+}

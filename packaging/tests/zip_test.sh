@@ -73,10 +73,8 @@ start_unpacked() {
     local pid=$!
     program_pid=$pid
     wait_for_window 'Lotwright' "$pid" 30
-    local title
-    title=$(xprop -id "$window_id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
-    [ "$title" = 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' ] ||
-        fail "window title '$title': start-up did not put it in TEXT mode"
+    # The start-up sequence gives the built window the title of TEXT mode.
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' 10
     python3 "$here/close_window.py" "$window_id"
     wait_for_end "$pid" 15
     [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"
