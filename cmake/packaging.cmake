@@ -45,10 +45,11 @@ set(CPACK_PACKAGE_VENDOR "Bidloom")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Item descriptions for internet auctions, as HTML")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Bidloom turns an item description typed as plain Japanese text into HTML for an auction\n\
-site's listing form: a line break tag on every line, then colour, bold and large-type marks into\n\
-tags. It puts the HTML on the clipboard and writes the text and the HTML to two files. Three\n\
-labels show today's date, the end date of an auction that starts today and its length.\n\
+    "Bidloom turns an item description, typed as plain Japanese text, into\n\
+HTML for an auction site's listing form: a line break tag on every line,\n\
+then colour, bold and large-type marks into tags. It puts the HTML on the\n\
+clipboard and writes the text and the HTML to two files. Three labels show\n\
+today's date, the end date of an auction that starts today and its length.\n\
 All texts are Shift-JIS (code page 932).")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
