@@ -11,9 +11,6 @@ start_test_environment() {
         wineboot -i >/dev/null 2>&1 || true
         wineserver -w || true
     fi
-    # With no window manager on the virtual display, Wine waits two seconds for each top-level
-    # window it takes off the screen unless it manages the windows itself.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     if [ -z "${BIDLOOM_KEEP_DISPLAY:-}" ]; then
         local n
         for n in $(seq 90 130); do
@@ -28,6 +25,10 @@ start_test_environment() {
             sleep 0.05
         done
     fi
+    # With no window manager on the virtual display, Wine waits two seconds for each top-level
+    # window it takes off the screen unless it manages the windows itself. Set once the display is
+    # there, since the Wine session that this starts keeps the display it was started with.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     trap stop_test_environment EXIT
 }
 

@@ -1,0 +1,109 @@
+// Pictures of bidloom.exe in each mode, for a look at fonts and layout: starts the program with a
+// sample listing, takes the screen around its window in TEXT mode, after Execute (HTML mode) and
+// after the mark conversion, and writes them as BMP files into the folder given.
+//   bidloom_screenshots.exe <folder> [bidloom.exe]
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/wine/driver.hpp"
+#include "text/fixed_texts.hpp"
+
+namespace {
+
+using namespace bidloom::wine_tests;
+
+// The window and a margin around it, as a 24-bit bottom-up BMP.
+bool save_picture(HWND form, const fs::path& file) {
+    RECT r{};
+    GetWindowRect(form, &r);
+    InflateRect(&r, 8, 8);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, previous);
+
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<char> pixels(static_cast<std::size_t>(stride) * height);
+    GetDIBits(memory, picture, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+              DIB_RGB_COLORS);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file_header{};
+    file_header.bfType = 0x4D42;  // "BM"
+    file_header.bfOffBits = sizeof file_header + sizeof header;
+    file_header.bfSize = file_header.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file_header), sizeof file_header);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    return static_cast<bool>(out);
+}
+
+std::string html_title() {
+    return std::string(bidloom::texts::title_base) + std::string(bidloom::texts::html_mode_suffix);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bidloom_screenshots <folder> [bidloom.exe]\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    if (argc > 2) set_built_program(argv[2]);
+    fs::create_directories(out);
+
+    scratch_folder folder(L"bidloom-screenshots");
+    const fs::path sample = folder.path / L"sample.txt";
+    // ［赤本日限り］の特価です。 / ＃送料無料＃でお届けします。 / 　＋［青新品］未開封＃美品＃ / ｸﾘｯﾌﾟﾎﾞｰﾄﾞ
+    write_file(sample, narrow(L"\xFF3B\x8D64\x672C\x65E5\x9650\x308A\xFF3D\x306E\x7279\x4FA1\x3067"
+                              L"\x3059\x3002\r\n\xFF03\x9001\x6599\x7121\x6599\xFF03\x3067\x304A"
+                              L"\x5C4A\x3051\x3057\x307E\x3059\x3002\r\n\x3000\xFF0B\xFF3B\x9752"
+                              L"\x65B0\x54C1\xFF3D\x672A\x958B\x5C01\xFF03\x7F8E\x54C1\xFF03\r\n"
+                              L"\xFF78\xFF98\xFF6F\xFF8C\xFF9F\xFF8E\xFF9E\xFF70\xFF84\xFF9E"));
+    running_program bidloom(folder.path, sample.wstring());
+    if (!bidloom.wait_started()) {
+        std::fprintf(stderr, "bidloom.exe did not start\n");
+        return 1;
+    }
+    bidloom.bring_to_front();
+    Sleep(300);  // the first paint
+    bool saved = save_picture(bidloom.form(), out / L"text-mode.bmp");
+
+    click(bidloom.control("BT_1"));
+    if (!wait_until([&] { return bidloom.title() == html_title(); })) return 1;
+    Sleep(300);
+    saved = save_picture(bidloom.form(), out / L"html-mode.bmp") && saved;
+
+    const std::string before = bidloom.text("ED_FORM");
+    click(bidloom.control("T_CNVGO"));
+    if (!wait_until([&] { return bidloom.text("ED_FORM") != before; })) return 1;
+    Sleep(300);
+    saved = save_picture(bidloom.form(), out / L"html-mode-converted.bmp") && saved;
+
+    click(bidloom.control("BT_3"));
+    if (HWND box = bidloom.wait_box()) {
+        Sleep(300);
+        saved = save_picture(bidloom.form(), out / L"cancel-question.bmp") && saved;
+        running_program::answer(box, IDYES);
+    }
+    bidloom.wait_exit();
+    return saved ? 0 : 1;
+}
