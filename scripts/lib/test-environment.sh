@@ -29,6 +29,9 @@ start_test_environment() {
     # window it takes off the screen unless it manages the windows itself. Set once the display is
     # there, since the Wine session that this starts keeps the display it was started with.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    # Wine's own title bars and message boxes fall back to "MS UI Gothic" for Japanese, as a
+    # Japanese Windows does; the IPA gothic face stands in for it.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f >/dev/null 2>&1 || true
     trap stop_test_environment EXIT
 }
 

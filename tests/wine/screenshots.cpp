@@ -17,10 +17,15 @@ namespace {
 
 using namespace bidloom::wine_tests;
 
-// The window and a margin around it, as a 24-bit bottom-up BMP.
-bool save_picture(HWND form, const fs::path& file) {
+// The window (and the box in front of it, if any) with a margin around, as a 24-bit bottom-up BMP.
+bool save_picture(HWND form, const fs::path& file, HWND box = nullptr) {
     RECT r{};
     GetWindowRect(form, &r);
+    if (box != nullptr) {
+        RECT box_rect{};
+        GetWindowRect(box, &box_rect);
+        UnionRect(&r, &r, &box_rect);
+    }
     InflateRect(&r, 8, 8);
     const int width = r.right - r.left, height = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
@@ -101,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
     click(bidloom.control("BT_3"));
     if (HWND box = bidloom.wait_box()) {
         Sleep(300);
-        saved = save_picture(bidloom.form(), out / L"cancel-question.bmp") && saved;
+        saved = save_picture(bidloom.form(), out / L"cancel-question.bmp", box) && saved;
         running_program::answer(box, IDYES);
     }
     bidloom.wait_exit();
