@@ -1,6 +1,9 @@
 // Bidloom on Linux: MAINFORM in Qt, the program on it, and the clipboard kept after the end.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <string>
 
 #include "app/run.hpp"
@@ -11,6 +14,13 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The program ends through its own end operation, never because a window was closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own words (Yes, No, OK, Help of the message boxes) in the seller's language, where
+    // Debian's translations are installed.
+    QTranslator qt_words;
+    if (qt_words.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qt_words);
+    }
     // Qt has taken its own options out of argv; the first remaining argument names the file to
     // load.
     const std::string argument = argc > 1 ? argv[1] : "";
