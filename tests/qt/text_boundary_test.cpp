@@ -10,29 +10,30 @@ namespace {
 using testing::cp932;
 
 struct edit_box_case {
+    const char* name;
     const char* readable;   // the program's bytes, in the notation of cp932()
     std::u16string widget;  // what QPlainTextEdit::setPlainText is given
     std::u16string raw;     // what toRawText then gives back
 };
 
-class edit_box_texts : public ::testing::TestWithParam<edit_box_case> {};
+const edit_box_case edit_box_cases[] = {
+    edit_box_case{"empty", "", u"", u""},
+    edit_box_case{"two_lines", "a⏎␊b", u"a\nb", u"a\u2029b"},
+    edit_box_case{"final_line_break", "a⏎␊", u"a\n", u"a\u2029"},
+    edit_box_case{"empty_lines", "⏎␊⏎␊", u"\n\n", u"\u2029\u2029"},
+    edit_box_case{"lone_lf", "x␊y", u"x\u2028y", u"x\u2028y"},
+    edit_box_case{"lone_cr", "x⏎y", u"x\u240Dy", u"x\u240Dy"},
+    edit_box_case{"lone_lf_then_lone_cr", "␊⏎", u"\u2028\u240D", u"\u2028\u240D"},
+    edit_box_case{"cr_before_cr_lf", "⏎⏎␊", u"\u240D\n", u"\u240D\u2029"},
+    edit_box_case{"second_bytes_5c", "ソ表～", u"\u30BD\u8868\uFF5E", u"\u30BD\u8868\uFF5E"}};
 
-TEST_P(edit_box_texts, become_paragraphs_and_come_back) {
-    const edit_box_case& c = GetParam();
-    EXPECT_EQ(edit_box_text(cp932(c.readable)), c.widget);
-    EXPECT_EQ(edit_box_bytes(c.raw), cp932(c.readable));
+TEST(edit_box_texts, become_paragraphs_and_come_back) {
+    for (const edit_box_case& c : edit_box_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(edit_box_text(cp932(c.readable)), c.widget);
+        EXPECT_EQ(edit_box_bytes(c.raw), cp932(c.readable));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    line_breaks, edit_box_texts,
-    ::testing::Values(edit_box_case{"", u"", u""}, edit_box_case{"a⏎␊b", u"a\nb", u"a\u2029b"},
-                      edit_box_case{"a⏎␊", u"a\n", u"a\u2029"},
-                      edit_box_case{"⏎␊⏎␊", u"\n\n", u"\u2029\u2029"},
-                      edit_box_case{"x␊y", u"x\u2028y", u"x\u2028y"},
-                      edit_box_case{"x⏎y", u"x\u240Dy", u"x\u240Dy"},
-                      edit_box_case{"␊⏎", u"\u2028\u240D", u"\u2028\u240D"},
-                      edit_box_case{"⏎⏎␊", u"\u240D\n", u"\u240D\u2029"},
-                      edit_box_case{"ソ表～", u"\u30BD\u8868\uFF5E", u"\u30BD\u8868\uFF5E"}));
 
 TEST(edit_box_bytes, a_line_feed_from_the_widget_is_a_line_break_too) {
     EXPECT_EQ(edit_box_bytes(u"a\nb"), "a\r\nb");
