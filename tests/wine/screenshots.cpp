@@ -77,7 +77,8 @@ int wmain(int argc, wchar_t** argv) {
 
     scratch_folder folder(L"bidloom-screenshots");
     const fs::path sample = folder.path / L"sample.txt";
-    // ［赤本日限り］の特価です。 / ＃送料無料＃でお届けします。 / 　＋［青新品］未開封＃美品＃ / ｸﾘｯﾌﾟﾎﾞｰﾄﾞ
+    // ［赤本日限り］の特価です。 / ＃送料無料＃でお届けします。 / 　＋［青新品］未開封＃美品＃ /
+    // ｸﾘｯﾌﾟﾎﾞｰﾄﾞ
     write_file(sample, narrow(L"\xFF3B\x8D64\x672C\x65E5\x9650\x308A\xFF3D\x306E\x7279\x4FA1\x3067"
                               L"\x3059\x3002\r\n\xFF03\x9001\x6599\x7121\x6599\xFF03\x3067\x304A"
                               L"\x5C4A\x3051\x3057\x307E\x3059\x3002\r\n\x3000\xFF0B\xFF3B\x9752"
