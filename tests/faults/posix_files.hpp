@@ -1,0 +1,33 @@
+#pragma once
+// The services of the Linux program as far as they rest on POSIX calls: real files through
+// platform/posix, with the program's own path, the date and the clipboard held in memory.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/posix/files.hpp"
+#include "platform/services.hpp"
+
+namespace bidloom::testing {
+
+class posix_files final : public platform::services {
+  public:
+    std::filesystem::path own_file;
+    std::optional<std::string> clipboard;
+
+    std::filesystem::path own_path() override { return own_file; }
+    platform::local_date today() override { return {2001, 7, 24}; }
+    platform::clipboard_result put_on_clipboard(std::string_view text) override {
+        clipboard = std::string(text);
+        return platform::clipboard_result::placed;
+    }
+    std::string read_file(const std::filesystem::path& file) override {
+        return platform::posix::read_file(file);
+    }
+    void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
+        platform::posix::replace_file(file, bytes);
+    }
+};
+
+}  // namespace bidloom::testing
