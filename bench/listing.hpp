@@ -1,0 +1,13 @@
+#pragma once
+// Listing-like text for the benchmarks: Japanese lines of a few phrases with CR LF between them,
+// marks here and there, and now and then a line with many "＃".
+
+#include <cstddef>
+#include <string>
+
+namespace bidloom::bench {
+
+// About `size` bytes of code page 932 text, the same for the same size.
+std::string make_listing(std::size_t size);
+
+}  // namespace bidloom::bench
