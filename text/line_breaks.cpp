@@ -1,6 +1,11 @@
 #include "text/line_breaks.hpp"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/fixed_texts.hpp"
 
@@ -8,47 +13,62 @@ namespace bidloom::text {
 
 namespace {
 
-constexpr std::string_view crlf = "\r\n";
-constexpr std::string_view br = "<BR>";
-
-// Offset of the LF of the first CR LF at or after `from`, or npos. CR and LF are never second bytes
-// of a code page 932 character, so a plain byte search is exact.
-std::size_t next_crlf_end(std::string_view text, std::size_t from) {
-    while (from < text.size()) {
-        const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
-        if (hit == nullptr) return std::string_view::npos;
-        const std::size_t lf = static_cast<const char*>(hit) - text.data();
-        if (lf > 0 && text[lf - 1] == '\r') return lf;
-        from = lf + 1;
-    }
-    return std::string_view::npos;
-}
+constexpr std::size_t block = 16;
+constexpr std::size_t terminator_size = texts::line_terminator.size();
+// Each CR LF grows by "<BR>"; a block holds at most eight of them.
+constexpr std::size_t block_growth = block + (block / 2) * 4 + terminator_size;
 
 }  // namespace
 
+// Copies and searches in one go: each block of the text is stored to the output as it is loaded,
+// and where it holds a CR LF the terminator is written over the CR and the rest of the block goes
+// in behind it. CR and LF are never second bytes of a code page 932 character, so a plain byte
+// search is exact. Input byte j of the current line sits at output byte j + shift.
 std::string convert_line_breaks(std::string_view text) {
-    // Count first, so that the result is allocated once.
-    std::size_t breaks = 0;
-    for (std::size_t lf = next_crlf_end(text, 0); lf != std::string_view::npos;
-         lf = next_crlf_end(text, lf + 1)) {
-        ++breaks;
-    }
-    const bool ends_open = !text.empty() && !text.ends_with(crlf);
+    const char* in = text.data();
+    const std::size_t size = text.size();
+    // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
     std::string result;
-    result.reserve(text.size() + breaks * br.size() +
-                   (ends_open ? texts::line_terminator.size() : 0));
+    result.resize(size + size / 8 + block_growth);
+    std::size_t shift = 0;
+    auto room = [&](std::size_t at, std::size_t more) {
+        if (at + more > result.size()) result.resize(std::max(result.size() * 2, at + more));
+        return result.data();
+    };
+    auto end_line = [&](char* out, std::size_t lf) {
+        std::memcpy(out + lf - 1 + shift, texts::line_terminator.data(), terminator_size);
+        shift += terminator_size - 2;
+    };
 
-    std::size_t line_start = 0;
-    for (std::size_t lf = next_crlf_end(text, 0); lf != std::string_view::npos;
-         lf = next_crlf_end(text, lf + 1)) {
-        result.append(text.data() + line_start, lf - 1 - line_start);
-        result.append(texts::line_terminator);
-        line_start = lf + 1;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf_bytes = _mm_set1_epi8('\n');
+    for (; i + block <= size; i += block) {
+        char* out = room(i + shift, block_growth);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + shift), bytes);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf_bytes)));
+        while (hits != 0) {
+            const std::size_t lf = i + static_cast<std::size_t>(__builtin_ctz(hits));
+            hits &= hits - 1;
+            if (lf == 0 || in[lf - 1] != '\r') continue;
+            end_line(out, lf);
+            std::memcpy(out + lf + 1 + shift, in + lf + 1, i + block - (lf + 1));
+        }
     }
-    if (ends_open) {
-        result.append(text.data() + line_start, text.size() - line_start);
-        result.append(texts::line_terminator);
+#endif
+    for (; i < size; ++i) {
+        char* out = room(i + shift, 1 + terminator_size);
+        out[i + shift] = in[i];
+        if (in[i] == '\n' && i > 0 && in[i - 1] == '\r') end_line(out, i);
     }
+    std::size_t used = size + shift;
+    if (size > 0 && !text.ends_with("\r\n")) {
+        std::memcpy(room(used, terminator_size) + used, texts::line_terminator.data(),
+                    terminator_size);
+        used += terminator_size;
+    }
+    result.resize(used);
     return result;
 }
 
