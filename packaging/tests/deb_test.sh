@@ -85,7 +85,8 @@ make_package() {
 check_version() {
     local program=$1 line status=0
     # No display: asking for the version must not need a window.
-    line=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version </dev/null) || status=$?
+    line=$(timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version \
+        </dev/null) || status=$?
     [ $status -eq 0 ] || fail "$(basename "$program") --version ended with status $status"
     [ "$(head -n 1 <<<"$line")" = "$(basename "$program") $version" ] ||
         fail "$(basename "$program") --version printed '$line', not '$(basename "$program") $version'"

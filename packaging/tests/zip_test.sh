@@ -52,7 +52,7 @@ make_package() {
 check_version() {
     local program=$1 name line status=0
     name=$(basename "$program" .exe)
-    line=$(wine "$program" --version </dev/null | tr -d '\r') || status=$?
+    line=$(timeout 30 wine "$program" --version </dev/null | tr -d '\r') || status=$?
     [ $status -eq 0 ] || fail "$name --version ended with status $status"
     [ "$(head -n 1 <<<"$line")" = "$name $version" ] ||
         fail "$name --version printed '$line', not '$name $version'"
