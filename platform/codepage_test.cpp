@@ -97,15 +97,19 @@ TEST(Codepage, EmptyAndLongTexts) {
     EXPECT_EQ(utf16_to_cp932(units), bytes);
 }
 
-// Bytes that are no code page 932 character read as Windows reads them: a lead byte at the end, or
-// with a second byte that makes no code, is one "・" (U+30FB) with that second byte; the single
-// bytes 80, A0 and FD to FF have code points of their own.
+// Bytes that are no code page 932 character read as Windows reads them: a lead byte at the end is
+// one "・" (U+30FB), and so is a lead byte with a second byte that makes no code, that byte
+// included; the single bytes 80, A0 and FD to FF have code points of their own. A lead byte before
+// a byte that is never second in a code (a CR, a tab, a blank, 7F) is a "・" of its own, and the
+// byte after it stays: a stray lead byte does not take the seller's line break or tab with it.
 TEST(Codepage, InvalidBytesReadAsOnWindows) {
     const std::pair<std::string, std::u16string> cases[] = {
         {"a\x82", u"a\u30FB"},
         {"\x85\x40z", u"\u30FBz"},
-        {"\x81\x20z", u"\u30FBz"},
-        {"\x82\x7Fz", u"\u30FBz"},
+        {"\x81\x20z", u"\u30FB z"},
+        {"\x82\x7Fz", u"\u30FB\u007Fz"},
+        {"\x82\r\nz", u"\u30FB\r\nz"},
+        {"\x82\tz", u"\u30FB\tz"},
         {"\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
     };
     for (const auto& [bytes, units] : cases) {

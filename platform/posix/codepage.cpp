@@ -27,6 +27,13 @@ bool is_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// A byte that can stand second in a code. A lead byte before any other byte (a CR, a tab, a blank)
+// is a lone lead byte, and that byte stays a character of its own: a stray lead byte at a line's
+// end must not take the line break with it.
+bool is_second_byte(unsigned char byte) {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 struct tables {
     std::array<char16_t, 256> single{};
     std::vector<char16_t> pair = std::vector<char16_t>(256 * 256, no_character);
@@ -153,7 +160,8 @@ std::u16string cp932_to_utf16(std::string_view bytes) {
             ++i;
         } else {
             out.push_back(replacement);
-            ++i;
+            if (i + 1 < bytes.size() && is_second_byte(static_cast<unsigned char>(bytes[i + 1])))
+                ++i;
         }
     }
     return out;

@@ -67,13 +67,46 @@ std::string narrow(std::u16string_view text, BOOL* used_default) {
 
 }  // namespace
 
-std::u16string cp932_to_utf16(std::string_view bytes) {
-    if (bytes.empty()) return {};
+namespace {
+
+bool is_lead(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// A byte that can stand second in a code.
+bool is_second_byte(unsigned char byte) {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+void append_wide(std::u16string& out, std::string_view bytes) {
+    if (bytes.empty()) return;
     const int length = checked_length(bytes.size());
     const int needed = MultiByteToWideChar(cp932, 0, bytes.data(), length, nullptr, 0);
-    std::u16string out(static_cast<std::size_t>(needed), u'\0');
-    MultiByteToWideChar(cp932, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(out.data()),
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(needed));
+    MultiByteToWideChar(cp932, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(out.data() + at),
                         needed);
+}
+
+}  // namespace
+
+// MultiByteToWideChar takes any byte after a lead byte with it. A lead byte before a byte that is
+// never second in a code (a CR, a tab, a blank) is converted alone, as "・" like a lone lead byte
+// at the end, so that a stray lead byte does not take the seller's line break or tab with it.
+std::u16string cp932_to_utf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!is_lead(static_cast<unsigned char>(bytes[i]))) continue;
+        if (i + 1 < bytes.size() && is_second_byte(static_cast<unsigned char>(bytes[i + 1]))) {
+            ++i;
+            continue;
+        }
+        append_wide(out, bytes.substr(run, i + 1 - run));
+        run = i + 1;
+    }
+    append_wide(out, bytes.substr(run));
     return out;
 }
 

@@ -1,0 +1,219 @@
+// Faults on the Qt window layer, with real widgets on the offscreen platform and the real Linux
+// services: bytes that are no text on their way into the edit box and out again, a very long line,
+// and an output file that may not be written, reported in the notice while the window keeps the
+// text.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "app/run.hpp"
+#include "platform/qt/services.hpp"
+#include "platform/qt/window.hpp"
+#include "tests/qt/qt_testing.hpp"
+#include "text/fixed_texts.hpp"
+#include "text/testing/cp932.hpp"
+
+namespace fs = std::filesystem;
+namespace platform = bidloom::platform;
+namespace texts = bidloom::texts;
+using bidloom::testing::cp932;
+using bidloom::testing::readable;
+
+namespace {
+
+// The Qt window with the seller's steps played one at a time whenever the program waits for input;
+// with none left the seller closes the window.
+class seller_at_window final : public platform::window_layer {
+  public:
+    platform::qt::window window;
+    std::deque<std::function<void()>> steps;
+
+    void attach(platform::event_sink& sink) override { window.attach(sink); }
+    platform::handle form() override { return window.form(); }
+    platform::handle control(std::string_view name) override { return window.control(name); }
+    void set_text(platform::handle target, std::string_view text) override {
+        window.set_text(target, text);
+    }
+    std::string get_text(platform::handle target) override { return window.get_text(target); }
+    void show(platform::handle target, bool visible) override { window.show(target, visible); }
+    void give_focus(platform::handle target) override { window.give_focus(target); }
+    platform::answer ask(platform::handle owner, std::string_view caption,
+                         std::string_view text) override {
+        return window.ask(owner, caption, text);
+    }
+    void tell(platform::handle owner, std::string_view caption, std::string_view text) override {
+        window.tell(owner, caption, text);
+    }
+    void show_notice(platform::notice_kind kind, std::string_view caption,
+                     std::string_view text) override {
+        window.show_notice(kind, caption, text);
+    }
+    void process_pending() override { window.process_pending(); }
+    void process_one() override {
+        if (steps.empty()) {
+            if (QWidget* form = window.widget(window.form())) form->close();
+        } else {
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step();
+        }
+        window.process_pending();
+    }
+    bool form_exists() override { return window.form_exists(); }
+
+    QWidget* widget(const char* name) { return window.widget(window.control(name)); }
+    std::string text(const char* name) { return window.get_text(window.control(name)); }
+};
+
+// The real services with the program's own file in the test's folder.
+class test_services final : public platform::services {
+  public:
+    explicit test_services(fs::path folder) : folder_(std::move(folder)) {}
+    platform::qt::system_services real;
+
+    fs::path own_path() override { return folder_ / "bidloom"; }
+    platform::local_date today() override { return {2001, 7, 24}; }
+    platform::clipboard_result put_on_clipboard(std::string_view text) override {
+        return real.put_on_clipboard(text);
+    }
+    std::string read_file(const fs::path& file) override { return real.read_file(file); }
+    void replace_file(const fs::path& file, std::string_view bytes) override {
+        real.replace_file(file, bytes);
+    }
+
+  private:
+    fs::path folder_;
+};
+
+std::string file_content(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+class qt_faults_test : public QObject {
+    Q_OBJECT
+
+    fs::path folder_;
+    std::unique_ptr<seller_at_window> seller_;
+    std::unique_ptr<test_services> services_;
+
+    int run(const fs::path& file = {}) {
+        return bidloom::app::run(*seller_, *services_, file.native());
+    }
+    void step(std::function<void()> action) { seller_->steps.push_back(std::move(action)); }
+    void click(const char* control) {
+        step([this, control] { QTest::mouseClick(seller_->widget(control), Qt::LeftButton); });
+    }
+    fs::path output(std::string_view name) const { return folder_ / std::string(name); }
+
+  private slots:
+    void init() {
+        folder_ = fs::temp_directory_path() /
+                  ("bidloom-qt-faults-" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        seller_ = std::make_unique<seller_at_window>();
+        services_ = std::make_unique<test_services>(folder_);
+        QVERIFY(QTest::qWaitForWindowExposed(seller_->window.widget(seller_->window.form())));
+    }
+    void cleanup() {
+        seller_.reset();
+        services_.reset();
+        fs::remove_all(folder_);
+    }
+
+    // NUL bytes are dropped by the loader; 0x1A stays; a lead byte with no second byte shows as
+    // "・", as Windows shows it, and the line break or tab after it stays where it was.
+    void odd_bytes_keep_the_lines_of_the_text() {
+        write_file(folder_ / "listing.txt", std::string("a\0b\x1A"
+                                                        "c\r\n\x82\r\nnext\x82\tx\r\nend\x82",
+                                                        23));
+        const std::string text = cp932("ab␚c⏎␊・⏎␊next・→x⏎␊end・⏎␊");
+        const std::string html = cp932("ab␚c<BR>⏎␊・<BR>⏎␊next・→x<BR>⏎␊end・<BR>⏎␊");
+        step([this, text] {
+            QCOMPARE(QString::fromStdString(readable(seller_->text("ED_FORM"))),
+                     QString::fromStdString(readable(text)));
+        });
+        click("BT_1");
+        click("T_CNVGO");
+        step([] { bidloom::qt_testing::answer_next_box(QMessageBox::Yes); });
+        click("BT_1");
+
+        QCOMPARE(run(folder_ / "listing.txt"), 0);
+        QCOMPARE(QString::fromStdString(readable(file_content(output(texts::text_file_name)))),
+                 QString::fromStdString(readable(text)));
+        QCOMPARE(QString::fromStdString(readable(file_content(output(texts::html_file_name)))),
+                 QString::fromStdString(readable(html)));
+    }
+
+    // Ten mebibytes in one line, with a mark pair every few characters.
+    void a_ten_mebibyte_line_reaches_both_files_whole() {
+        const std::string unit = cp932("＃新品＃未開封 ");
+        const std::string html_unit = cp932("<B>新品</B>未開封 ");
+        std::string line, html;
+        while (line.size() < 10 * 1024 * 1024) {
+            line += unit;
+            html += html_unit;
+        }
+        write_file(folder_ / "listing.txt", line);
+        click("BT_1");
+        click("T_CNVGO");
+        step([] { bidloom::qt_testing::answer_next_box(QMessageBox::Yes); });
+        click("BT_1");
+
+        const auto start = std::chrono::steady_clock::now();
+        QCOMPARE(run(folder_ / "listing.txt"), 0);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        qInfo("10 MiB line: %.1f s", took.count());
+        QVERIFY(file_content(output(texts::text_file_name)) == line + "\r\n");
+        QVERIFY(file_content(output(texts::html_file_name)) == html + "<BR>\r\n");
+    }
+
+    // The notice says which system error stopped the transfer; after OK the window still holds the
+    // HTML, and once the file may be written a second Confirm transfers it.
+    void a_read_only_output_file_is_reported_and_the_text_stays() {
+        write_file(output(texts::html_file_name), "earlier");
+        ::chmod(output(texts::html_file_name).c_str(), 0444);
+        bidloom::qt_testing::modal_box notice;
+        step([this] { QTest::keyClicks(seller_->widget("ED_FORM"), "abc"); });
+        click("BT_1");
+        step([&notice] { bidloom::qt_testing::answer_next_box(QMessageBox::Ok, &notice); });
+        click("BT_1");
+        step([this] {
+            QCOMPARE(seller_->text("ED_FORM"), std::string("abc<BR>\r\n"));
+            QCOMPARE(seller_->text("BT_1"), std::string(texts::confirm_caption));
+            QCOMPARE(file_content(output(texts::html_file_name)), std::string("earlier"));
+            ::chmod(output(texts::html_file_name).c_str(), 0644);
+            bidloom::qt_testing::answer_next_box(QMessageBox::Yes);
+        });
+        click("BT_1");
+
+        QCOMPARE(run(), 0);
+        QCOMPARE(notice.caption, QString("bidloom.EXE"));
+        QCOMPARE(notice.icon, QMessageBox::Warning);
+        QVERIFY2(notice.text.contains(QString::fromUtf16(u"エラー[13]")), qPrintable(notice.text));
+        QVERIFY2(notice.text.count('\n') >= 2, qPrintable(notice.text));  // and the explanation
+        QCOMPARE(file_content(output(texts::text_file_name)), std::string("abc"));
+        QCOMPARE(file_content(output(texts::html_file_name)), std::string("abc<BR>\r\n"));
+    }
+};
+
+QTEST_MAIN(qt_faults_test)
+#include "qt_faults_test.moc"
