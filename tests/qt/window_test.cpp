@@ -157,6 +157,10 @@ class window_test : public QObject {
         QTest::newRow("ソ, 表 and 能 end in 5C") << cp932("ソ表能\\～－∥") << 1;
         QTest::newRow("half-width katakana") << cp932("ｸﾘｯﾌﾟﾎﾞｰﾄﾞ") << 1;
         QTest::newRow("tabs and blanks") << cp932("→a　 b ") << 1;
+        QTest::newRow("control bytes") << std::string(
+                                              "ab\x1A"
+                                              "c\x01\x7F\x08\x0B\x0C")
+                                       << 1;
     }
     void edit_box_texts_come_back_byte_for_byte() {
         QFETCH(std::string, bytes);
