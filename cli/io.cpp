@@ -17,20 +17,21 @@ void use_binary_standard_streams() {
 #endif
 }
 
-std::optional<std::string> read_all(std::FILE* stream, std::string& reason) {
-    std::string content;
+std::optional<text::byte_buffer> read_all(std::FILE* stream, std::string& reason) {
+    text::byte_buffer content;
     // A regular file says its size, and the buffer is allocated once; a pipe grows it as it goes.
+    std::size_t expected = 0;
     if (std::fseek(stream, 0, SEEK_END) == 0) {
         const long size = std::ftell(stream);
-        if (size > 0) content.reserve(static_cast<std::size_t>(size) + 1);
+        if (size > 0) expected = static_cast<std::size_t>(size);
         std::fseek(stream, 0, SEEK_SET);
     }
     std::clearerr(stream);
     constexpr std::size_t chunk = 1 << 20;
     std::size_t used = 0;
+    content.resize(expected + 1);
     while (true) {
-        if (content.capacity() - used < chunk / 4) content.reserve(content.capacity() * 2 + chunk);
-        content.resize(content.capacity());
+        if (content.size() - used < chunk / 4) content.resize(content.size() * 2 + chunk);
         const std::size_t got = std::fread(content.data() + used, 1, content.size() - used, stream);
         used += got;
         if (got == 0) break;
@@ -43,13 +44,13 @@ std::optional<std::string> read_all(std::FILE* stream, std::string& reason) {
     return content;
 }
 
-std::optional<std::string> read_file(const std::string& name, std::string& reason) {
+std::optional<text::byte_buffer> read_file(const std::string& name, std::string& reason) {
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
         reason = std::strerror(errno);
         return std::nullopt;
     }
-    std::optional<std::string> content = read_all(file, reason);
+    std::optional<text::byte_buffer> content = read_all(file, reason);
     std::fclose(file);
     return content;
 }

@@ -34,12 +34,12 @@ int main(int argc, char** argv) {
                      chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
         return bad_input;
     }
-    const converted result = run_conversion(*input, chosen);
+    const converted result = run_conversion(input->view(), chosen);
     if (result.status != success) {
         write_all(stderr, result.message);
         return result.status;
     }
-    if (!write_all(stdout, result.output)) {
+    if (!write_all(stdout, result.bytes())) {
         std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
         return bad_input;
     }

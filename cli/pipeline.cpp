@@ -1,6 +1,8 @@
 #include "cli/pipeline.hpp"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <variant>
 
 #include "platform/codepage.hpp"
@@ -18,27 +20,33 @@ std::string place_text(text::text_place place) {
 }
 
 converted failure(exit_status status, std::string message) {
-    return converted{status, {}, "bidloom-convert: " + std::move(message) + "\n"};
+    converted failed;
+    failed.status = status;
+    failed.message = "bidloom-convert: " + std::move(message) + "\n";
+    return failed;
 }
 
 // The edit box after one click on "変換": the result where the conversion changed the text, the
 // text as it was otherwise (the appended terminator is not written back then).
-std::variant<std::string, converted> click_convert(std::string html) {
-    text::marks_outcome outcome = text::convert_marks(html);
+// The edit box after one click on "変換": the result where the conversion changed the text, the
+// text as it was otherwise (the appended terminator is not written back then).
+std::optional<converted> click_convert(text::byte_buffer& html) {
+    text::byte_buffer result;
+    const auto outcome = text::convert_marks_into(html.view(), result);
     if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
         return failure(too_many_colours,
                        "line " + std::to_string(failed->line_number) + ": " +
                            platform::cp932_to_console(texts::too_many_colours_message));
     }
-    auto& marks = std::get<text::converted_marks>(outcome);
-    if (marks.result == marks.source) return html;
-    return std::move(marks.result);
+    if (std::get<text::marks_change>(outcome).changed) html = std::move(result);
+    return std::nullopt;
 }
 
 }  // namespace
 
 converted run_conversion(std::string_view input, const options& chosen) {
-    std::string text;
+    std::string from_utf8;
+    std::string_view listing = input;
     if (chosen.encoding == input_encoding::utf8) {
         text::utf8_error error{};
         const auto units = text::utf8_to_utf16(input, &error);
@@ -60,26 +68,28 @@ converted run_conversion(std::string_view input, const options& chosen) {
             return failure(bad_input, place_text(text::place_of_unit(*units, bad)) + ": " + code +
                                           " has no code in code page 932");
         }
-        text = std::move(*bytes);
-    } else {
-        text.assign(input);
+        from_utf8 = std::move(*bytes);
+        listing = from_utf8;
     }
 
-    std::string output;
-    if (chosen.what == conversion::breaks_only) {
-        output = text::convert_line_breaks(text);
+    // The texts can be large: they go into buffers that are not cleared before they are written.
+    text::byte_buffer output;
+    if (chosen.what == conversion::marks_only) {
+        output.resize(listing.size());
+        if (!listing.empty()) std::memcpy(output.data(), listing.data(), listing.size());
     } else {
-        std::string html = chosen.what == conversion::marks_only ? std::move(text)
-                                                                 : text::convert_line_breaks(text);
-        auto clicked = click_convert(std::move(html));
-        if (auto* failed = std::get_if<converted>(&clicked)) return std::move(*failed);
-        output = std::move(std::get<std::string>(clicked));
+        text::convert_line_breaks_into(listing, output);
     }
-
+    if (chosen.what != conversion::breaks_only) {
+        if (auto failed = click_convert(output)) return std::move(*failed);
+    }
+    converted done;
     if (chosen.encoding == input_encoding::utf8) {
-        output = text::utf16_to_utf8(platform::cp932_to_utf16(output));
+        done.utf8_output = text::utf16_to_utf8(platform::cp932_to_utf16(output.view()));
+    } else {
+        done.output = std::move(output);
     }
-    return converted{success, std::move(output), {}};
+    return done;
 }
 
 }  // namespace bidloom::cli

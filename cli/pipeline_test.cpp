@@ -45,7 +45,7 @@ TEST(Pipeline, EachConversionGivesTheEditBoxText) {
     for (const auto& c : cases) {
         const converted result = run_conversion(c.input, with(c.what));
         EXPECT_EQ(result.status, success) << result.message;
-        EXPECT_EQ(testing::readable(result.output), testing::readable(c.output))
+        EXPECT_EQ(testing::readable(result.bytes()), testing::readable(c.output))
             << testing::readable(c.input);
         EXPECT_EQ(result.message, "");
     }
@@ -55,7 +55,7 @@ TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLine) {
     const std::string input = cp932("［赤ok⏎␊⏎␊［赤1［青2［桃3［緑4［水5［黄6⏎␊");
     const converted result = run_conversion(input, with(conversion::execute_and_convert));
     EXPECT_EQ(result.status, too_many_colours);
-    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.bytes(), "");
     EXPECT_EQ(result.message, "bidloom-convert: line 3: " +
                                   platform::cp932_to_console(texts::too_many_colours_message) +
                                   "\n");
@@ -68,10 +68,10 @@ TEST(Pipeline, Utf8InAndOut) {
         "a\xEF\xBC\x83\r\n\xE8\xA1\x8C",  // ＃a＃ CR LF 行
         with(conversion::execute_and_convert, input_encoding::utf8));
     EXPECT_EQ(result.status, success);
-    EXPECT_EQ(result.output, "<B>a</B><BR>\r\n\xE8\xA1\x8C<BR>\r\n");
+    EXPECT_EQ(result.bytes(), "<B>a</B><BR>\r\n\xE8\xA1\x8C<BR>\r\n");
     // ～ (U+FF5E) is 81 60 in code page 932 and comes back as itself.
     EXPECT_EQ(
-        run_conversion("\xEF\xBD\x9E", with(conversion::breaks_only, input_encoding::utf8)).output,
+        run_conversion("\xEF\xBD\x9E", with(conversion::breaks_only, input_encoding::utf8)).bytes(),
         "\xEF\xBD\x9E<BR>\r\n");
 }
 
@@ -91,11 +91,12 @@ TEST(Pipeline, Utf8ErrorsNameLineAndColumn) {
         const converted result =
             run_conversion(c.input, with(conversion::execute_and_convert, input_encoding::utf8));
         EXPECT_EQ(result.status, bad_input);
-        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.bytes(), "");
         EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
     }
     // The same bytes as code page 932 are fine: they are taken as they are.
-    EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only)).output, "\xE8\xA1<BR>\r\n");
+    EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only)).bytes(),
+              "\xE8\xA1<BR>\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "text/characters.hpp"
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
 #include "text/testing/cp932.hpp"
@@ -62,6 +63,22 @@ TEST(BlockBoundaries, MarksAtEveryOffset) {
                     << "kind " << kind << ", " << n << " characters before";
                 EXPECT_EQ(convert_line(line, false), head + part.after);
             }
+        }
+    }
+}
+
+// Every byte value in front of a bold pair, inside a block: a lead byte takes the first "＃"'s 0x81
+// as its second byte, which leaves one "＃" and no bold.
+TEST(BlockBoundaries, EveryByteValueBeforeAMark) {
+    const std::string bold = cp932("＃x＃");
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        for (std::size_t n : {0u, 30u, 62u, 63u}) {
+            const std::string line = repeat("a", n) + std::string(1, byte) + bold;
+            const std::string expected = is_lead_byte(static_cast<unsigned char>(value))
+                                             ? line
+                                             : repeat("a", n) + byte + "<B>x</B>";
+            EXPECT_EQ(convert_line(line, false), expected) << "byte " << value << " after " << n;
         }
     }
 }

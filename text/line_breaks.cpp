@@ -18,17 +18,15 @@ constexpr std::size_t terminator_size = texts::line_terminator.size();
 // Each CR LF grows by "<BR>"; a block holds at most eight of them.
 constexpr std::size_t block_growth = block + (block / 2) * 4 + terminator_size;
 
-}  // namespace
-
 // Copies and searches in one go: each block of the text is stored to the output as it is loaded,
 // and where it holds a CR LF the terminator is written over the CR and the rest of the block goes
 // in behind it. CR and LF are never second bytes of a code page 932 character, so a plain byte
 // search is exact. Input byte j of the current line sits at output byte j + shift.
-std::string convert_line_breaks(std::string_view text) {
+template <class Buffer>
+void convert_into(std::string_view text, Buffer& result) {
     const char* in = text.data();
     const std::size_t size = text.size();
     // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
-    std::string result;
     result.resize(size + size / 8 + block_growth);
     std::size_t shift = 0;
     auto room = [&](std::size_t at, std::size_t more) {
@@ -69,7 +67,18 @@ std::string convert_line_breaks(std::string_view text) {
         used += terminator_size;
     }
     result.resize(used);
+}
+
+}  // namespace
+
+std::string convert_line_breaks(std::string_view text) {
+    std::string result;
+    convert_into(text, result);
     return result;
+}
+
+void convert_line_breaks_into(std::string_view text, byte_buffer& result) {
+    convert_into(text, result);
 }
 
 }  // namespace bidloom::text

@@ -1,5 +1,7 @@
 #include "text/marks.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "text/characters.hpp"
@@ -51,10 +53,41 @@ bool starts_large(std::string_view line) {
     return without_leading_blanks(line).starts_with(texts::big_mark);
 }
 
-// Appends the converted line text[start, end) to `out`, given the marks at its character starts;
-// false (with `out` partly written) when the line opens more than five coloured spans.
-bool append_converted_line(std::string& out, std::string_view text, std::size_t start,
-                           std::size_t end, bool big_armed, const std::vector<mark>& marks) {
+// The result, written through a pointer into a string that is grown ahead of the writing and cut
+// to its length at the end.
+template <class Buffer>
+class writer {
+  public:
+    explicit writer(Buffer& out) : out_(out) {}
+
+    void make_room(std::size_t more) {
+        if (used_ + more > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + more));
+    }
+    // Only after make_room for at least these bytes.
+    void put(const char* bytes, std::size_t length) {
+        std::memcpy(out_.data() + used_, bytes, length);
+        used_ += length;
+    }
+    void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+    void finish() { out_.resize(used_); }
+
+  private:
+    Buffer& out_;
+    std::size_t used_ = 0;
+};
+
+// The most that one mark can grow by: "［" and a colour name (4 bytes) become a closing tag and
+// a colour tag.
+constexpr std::size_t largest_growth = 7 + 22;
+constexpr std::size_t line_end_growth = 7 + 6;
+
+// Writes the converted line text[start, end), given the marks at its character starts; false when
+// the line opens more than five coloured spans. `changed` is set when a mark was replaced.
+template <class Buffer>
+bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_t start,
+                          std::size_t end, bool big_armed, const std::vector<mark>& marks,
+                          bool& changed) {
+    out.make_room(end - start + marks.size() * largest_growth + line_end_growth);
     bool colour_open = false;
     bool bold_open = false;
     int big_state = big_armed ? 1 : 0;
@@ -69,9 +102,10 @@ bool append_converted_line(std::string& out, std::string_view text, std::size_t 
     // Bytes from `unchanged` up to the next replaced mark reach the output as they are.
     std::size_t unchanged = start;
     auto replace = [&](std::size_t offset, std::size_t length, std::string_view tag) {
-        out.append(text.data() + unchanged, offset - unchanged);
-        out.append(tag);
+        out.put(text.data() + unchanged, offset - unchanged);
+        out.put(tag);
         unchanged = offset + length;
+        changed = true;
     };
     for (const mark& m : marks) {
         switch (m.trail) {
@@ -103,9 +137,9 @@ bool append_converted_line(std::string& out, std::string_view text, std::size_t 
                 if (code.empty()) break;
                 if (++colour_count > colour_limit) return false;
                 replace(m.offset, 4, colour_open ? texts::colour_end_tag : std::string_view{});
-                out.append(texts::colour_tag_open);
-                out.append(code);
-                out.append(texts::colour_tag_close);
+                out.put(texts::colour_tag_open);
+                out.put(code);
+                out.put(texts::colour_tag_close);
                 colour_open = true;
                 break;
             }
@@ -113,9 +147,9 @@ bool append_converted_line(std::string& out, std::string_view text, std::size_t 
                 break;
         }
     }
-    out.append(text.data() + unchanged, end - unchanged);
-    if (colour_open) out.append(texts::colour_end_tag);
-    if (big_state > 0) out.append(texts::big_end_tag);
+    out.put(text.data() + unchanged, end - unchanged);
+    if (colour_open) out.put(texts::colour_end_tag);
+    if (big_state > 0) out.put(texts::big_end_tag);
     return true;
 }
 
@@ -126,22 +160,19 @@ bool converts_anything(const std::vector<mark>& marks) {
     return false;
 }
 
-}  // namespace
-
-marks_outcome convert_marks(std::string_view text) {
-    converted_marks converted;
-    converted.source.reserve(text.size() + texts::line_terminator.size());
-    converted.source.assign(text);
-    if (find_at_boundary(text, texts::line_terminator) == none) {
-        converted.source.append(texts::line_terminator);
-    }
-    const std::string_view source = converted.source;
-
-    // Lines without marks are copied in bulk once a line needs converting; when none does, the
-    // result is the source itself.
+// Converts `source`, which holds its terminators already, into `result`; 0, or the number of the
+// first line that fails. `changed` tells whether the result differs from the source; when it does
+// not, `result` is left empty.
+template <class Buffer>
+std::size_t convert_source(std::string_view source, Buffer& result, bool& changed) {
+    changed = false;
+    result.resize(0);
+    writer<Buffer> out(result);
+    // Until a mark has changed a line, lines with marks are converted aside; the first changed
+    // line brings the lines before it along in one copy.
+    std::string aside;
     mark_finder finder(source, true);
     std::vector<mark> marks;
-    bool converting = false;
     std::size_t copied_up_to = 0;
     std::size_t line_number = 1;
     std::size_t start = 0;
@@ -156,28 +187,73 @@ marks_outcome convert_marks(std::string_view text) {
         if (!terminated && start == source.size()) break;
         const std::size_t end = next.offset;
         if (converts_anything(marks)) {
-            if (!converting) {
-                converted.result.reserve(source.size() + source.size() / 8);
-                converting = true;
-            }
-            converted.result.append(source.data() + copied_up_to, start - copied_up_to);
             const bool big_armed = starts_large(source.substr(start, end - start));
-            if (!append_converted_line(converted.result, source, start, end, big_armed, marks)) {
-                return too_many_colours{line_number};
+            if (changed) {
+                out.make_room(start - copied_up_to);
+                out.put(source.data() + copied_up_to, start - copied_up_to);
+                if (!write_converted_line(out, source, start, end, big_armed, marks, changed)) {
+                    result.resize(0);
+                    changed = false;
+                    return line_number;
+                }
+                copied_up_to = end;
+            } else {
+                writer<std::string> line(aside);
+                if (!write_converted_line(line, source, start, end, big_armed, marks, changed)) {
+                    return line_number;
+                }
+                line.finish();
+                if (changed) {
+                    result.resize(source.size() + source.size() / 8 + 64);
+                    out.make_room(start + aside.size());
+                    out.put(source.data(), start);
+                    out.put(aside);
+                    copied_up_to = end;
+                }
             }
-            copied_up_to = end;
         }
         if (!terminated) break;
         start = end + texts::line_terminator.size();
         ++line_number;
         marks.clear();
     }
-    if (!converting) {
-        converted.result = converted.source;
-    } else {
-        converted.result.append(source.data() + copied_up_to, source.size() - copied_up_to);
+    if (changed) {
+        out.make_room(source.size() - copied_up_to);
+        out.put(source.data() + copied_up_to, source.size() - copied_up_to);
+        out.finish();
     }
+    return 0;
+}
+
+bool holds_terminator(std::string_view text) {
+    return find_at_boundary(text, texts::line_terminator) != none;
+}
+
+}  // namespace
+
+marks_outcome convert_marks(std::string_view text) {
+    converted_marks converted;
+    converted.source.reserve(text.size() + texts::line_terminator.size());
+    converted.source.assign(text);
+    if (!holds_terminator(text)) converted.source.append(texts::line_terminator);
+    bool changed = false;
+    const std::size_t failed = convert_source(converted.source, converted.result, changed);
+    if (failed != 0) return too_many_colours{failed};
+    if (!changed) converted.result = converted.source;
     return converted;
+}
+
+std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view text,
+                                                                byte_buffer& result) {
+    bool changed = false;
+    std::size_t failed = 0;
+    if (holds_terminator(text)) {
+        failed = convert_source(text, result, changed);
+    } else {
+        failed = convert_source(std::string(text).append(texts::line_terminator), result, changed);
+    }
+    if (failed != 0) return too_many_colours{failed};
+    return marks_change{changed};
 }
 
 std::optional<std::string> convert_line(std::string_view line, bool big_armed) {
@@ -186,10 +262,14 @@ std::optional<std::string> convert_line(std::string_view line, bool big_armed) {
     for (found next = finder.next(); next.kind == found::mark; next = finder.next()) {
         marks.push_back({next.offset, next.trail});
     }
-    std::string out;
-    out.reserve(line.size() + 32);
-    if (!append_converted_line(out, line, 0, line.size(), big_armed, marks)) return std::nullopt;
-    return out;
+    std::string result;
+    writer<std::string> out(result);
+    bool changed = false;
+    if (!write_converted_line(out, line, 0, line.size(), big_armed, marks, changed)) {
+        return std::nullopt;
+    }
+    out.finish();
+    return result;
 }
 
 }  // namespace bidloom::text
