@@ -30,12 +30,30 @@ int report_failed_window(platform::win32::system_services& system, const platfor
     return 1;
 }
 
+// The program's name and version on standard output, or on the console of the program that
+// started it when standard output leads nowhere (a window program has no console of its own).
+void print_version() {
+    const std::string line = std::string("bidloom ") + BIDLOOM_VERSION + "\r\n";
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS)) output = GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    DWORD written = 0;
+    if (output != nullptr && output != INVALID_HANDLE_VALUE)
+        WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
     platform::win32::system_services system;
     const std::wstring argument(platform::file_name_from_argument(
         platform::argument_after_program_name(GetCommandLineW())));
+    // The packages check the version this way; no listing file has this name.
+    if (argument == L"--version") {
+        print_version();
+        return 0;
+    }
     try {
         platform::win32::mainform window(form::mainform);
         window.show_window(show_state);
