@@ -1,5 +1,7 @@
 #include "cli/io.hpp"
 
+#include "cli/large_memory.hpp"
+
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +20,7 @@ void use_binary_standard_streams() {
 }
 
 std::optional<text::byte_buffer> read_all(std::FILE* stream, std::string& reason) {
-    text::byte_buffer content;
+    text::byte_buffer content(large_memory());
     // A regular file says its size, and the buffer is allocated once; a pipe grows it as it goes.
     std::size_t expected = 0;
     if (std::fseek(stream, 0, SEEK_END) == 0) {
@@ -29,7 +31,9 @@ std::optional<text::byte_buffer> read_all(std::FILE* stream, std::string& reason
     std::clearerr(stream);
     constexpr std::size_t chunk = 1 << 20;
     std::size_t used = 0;
-    content.resize(expected + 1);
+    // Half as much room again: the converted text can then take the place of the text. Room that
+    // is never written costs nothing.
+    content.resize(expected + expected / 2 + 1);
     while (true) {
         if (content.size() - used < chunk / 4) content.resize(content.size() * 2 + chunk);
         const std::size_t got = std::fread(content.data() + used, 1, content.size() - used, stream);

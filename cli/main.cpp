@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
     }
 
     std::string reason;
-    const auto input =
+    auto input =
         chosen.file.empty() ? read_all(stdin, reason) : read_file(chosen.file, reason);
     if (!input) {
         std::fprintf(stderr, "bidloom-convert: cannot read %s: %s\n",
                      chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
         return bad_input;
     }
-    const converted result = run_conversion(input->view(), chosen);
+    const converted result = run_conversion(std::move(*input), chosen);
     if (result.status != success) {
         write_all(stderr, result.message);
         return result.status;

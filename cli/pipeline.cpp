@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli/large_memory.hpp"
 #include "platform/codepage.hpp"
 #include "text/fixed_texts.hpp"
 #include "text/line_breaks.hpp"
@@ -27,33 +28,31 @@ converted failure(exit_status status, std::string message) {
 }
 
 // The edit box after one click on "変換": the result where the conversion changed the text, the
-// text as it was otherwise (the appended terminator is not written back then).
-// The edit box after one click on "変換": the result where the conversion changed the text, the
-// text as it was otherwise (the appended terminator is not written back then).
-std::optional<converted> click_convert(text::byte_buffer& html) {
-    text::byte_buffer result;
-    const auto outcome = text::convert_marks_into(html.view(), result);
+// text as it was otherwise (the appended terminator is not written back then). The result is
+// written into `spare`, a buffer that is no longer needed.
+std::optional<converted> click_convert(text::byte_buffer& html, text::byte_buffer& spare) {
+    const auto outcome = text::convert_marks_into(html.view(), spare);
     if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
         return failure(too_many_colours,
                        "line " + std::to_string(failed->line_number) + ": " +
                            platform::cp932_to_console(texts::too_many_colours_message));
     }
-    if (std::get<text::marks_change>(outcome).changed) html = std::move(result);
+    if (std::get<text::marks_change>(outcome).changed) std::swap(html, spare);
     return std::nullopt;
 }
 
 }  // namespace
 
-converted run_conversion(std::string_view input, const options& chosen) {
+converted run_conversion(text::byte_buffer input, const options& chosen) {
     std::string from_utf8;
-    std::string_view listing = input;
+    std::string_view listing = input.view();
     if (chosen.encoding == input_encoding::utf8) {
         text::utf8_error error{};
-        const auto units = text::utf8_to_utf16(input, &error);
+        const auto units = text::utf8_to_utf16(input.view(), &error);
         if (!units) {
             return failure(bad_input,
                            "the input is not UTF-8 at " +
-                               place_text(text::place_of_byte(input, error.byte_offset)));
+                               place_text(text::place_of_byte(input.view(), error.byte_offset)));
         }
         std::size_t bad = 0;
         auto bytes = platform::utf16_to_cp932_exact(*units, &bad);
@@ -72,16 +71,25 @@ converted run_conversion(std::string_view input, const options& chosen) {
         listing = from_utf8;
     }
 
-    // The texts can be large: they go into buffers that are not cleared before they are written.
-    text::byte_buffer output;
+    // The texts can be large: they go into buffers that are not cleared before they are written,
+    // and the input's buffer takes the result of the marks.
+    text::byte_buffer output(large_memory());
     if (chosen.what == conversion::marks_only) {
-        output.resize(listing.size());
-        if (!listing.empty()) std::memcpy(output.data(), listing.data(), listing.size());
+        if (chosen.encoding == input_encoding::utf8) {
+            output.resize(listing.size());
+            if (!listing.empty()) std::memcpy(output.data(), listing.data(), listing.size());
+        } else {
+            std::swap(output, input);
+        }
     } else {
         text::convert_line_breaks_into(listing, output);
     }
     if (chosen.what != conversion::breaks_only) {
-        if (auto failed = click_convert(output)) return std::move(*failed);
+        text::byte_buffer& spare = chosen.encoding == input_encoding::utf8 ? output : input;
+        text::byte_buffer fresh(large_memory());
+        if (auto failed = click_convert(output, &spare == &output ? fresh : spare)) {
+            return std::move(*failed);
+        }
     }
     converted done;
     if (chosen.encoding == input_encoding::utf8) {
@@ -90,6 +98,13 @@ converted run_conversion(std::string_view input, const options& chosen) {
         done.output = std::move(output);
     }
     return done;
+}
+
+converted run_conversion(std::string_view input, const options& chosen) {
+    text::byte_buffer copy;
+    copy.resize(input.size());
+    if (!input.empty()) std::memcpy(copy.data(), input.data(), input.size());
+    return run_conversion(std::move(copy), chosen);
 }
 
 }  // namespace bidloom::cli

@@ -20,6 +20,7 @@ struct converted {
     std::string_view bytes() const { return utf8_output.empty() ? output.view() : utf8_output; }
 };
 
+converted run_conversion(text::byte_buffer input, const options& chosen);
 converted run_conversion(std::string_view input, const options& chosen);
 
 }  // namespace bidloom::cli
