@@ -246,6 +246,30 @@ TEST_F(EndToEnd, TabVisitsTheButtonsAndTheWindowAndEnterInTheBoxIsANewLine) {
     EXPECT_EQ(bidloom.text("ED_FORM"), "a\r\nb");
 }
 
+TEST_F(EndToEnd, InputMadeWhileAHandlerRunsIsHandledAfterItInOrder) {
+    // A listing long enough that Execute takes a noticeable time.
+    std::string listing;
+    while (listing.size() < 256 * 1024)
+        listing += narrow(L"\xFF3B\x8D64\x672C\x65E5\x9650\x308A\xFF3D\x306E\x7279\x4FA1\r\n");
+    const fs::path file = folder.path / L"long.txt";
+    write_file(file, listing);
+    running_program bidloom(folder.path, file.wstring());
+    ready(bidloom);
+    ASSERT_EQ(bidloom.text("ED_FORM").size(), listing.size());
+
+    // Execute, then at once a click on T_CTDAY and Back to TEXT, made while Execute still runs.
+    click(bidloom.control("BT_1"));
+    click(bidloom.control("T_CTDAY"));
+    click(bidloom.control("BT_2"));
+    ASSERT_TRUE(text_becomes(bidloom, "T_CTDAY", schedule::length_label(6)));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == text_title(); }));
+    after_earlier_input(bidloom);
+    EXPECT_EQ(bidloom.title(), text_title());
+    EXPECT_EQ(bidloom.text("BT_2"), texts::clear_caption);
+    EXPECT_EQ(bidloom.text("ED_FORM"), listing);
+    EXPECT_EQ(bidloom.text("T_CTDAY"), schedule::length_label(6));
+}
+
 // The close box as the window's own hit test names it, on the title bar's row.
 POINT close_box_of(HWND form) {
     RECT r{};
