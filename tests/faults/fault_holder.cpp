@@ -1,0 +1,35 @@
+// Another program for the Windows fault tests: holds the clipboard for a while, or a file opened
+// without any sharing until its standard input ends. Prints "held" once it holds it.
+//   fault_holder clipboard MILLISECONDS
+//   fault_holder file PATH
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wcscmp(argv[1], L"clipboard") == 0) {
+        while (!OpenClipboard(nullptr)) Sleep(5);
+        std::puts("held");
+        std::fflush(stdout);
+        Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+        CloseClipboard();
+        return 0;
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"file") == 0) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 2;
+        std::puts("held");
+        std::fflush(stdout);
+        char ignored;
+        DWORD got = 0;
+        while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &ignored, 1, &got, nullptr) && got > 0) {
+        }
+        CloseHandle(file);
+        return 0;
+    }
+    return 1;
+}

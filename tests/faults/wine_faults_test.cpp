@@ -1,0 +1,297 @@
+// Faults on Windows (under Wine) with the real services of bidloom.exe under the program and the
+// window held in memory: the clipboard held by another program for a moment and for long, an output
+// file that another program holds open without sharing or that is read-only, a directory named as
+// the file, names in double-byte characters. Each time the program says what happened, and the
+// seller's text stays in the window or reaches both files.
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/run.hpp"
+#include "platform/win32/system_services.hpp"
+#include "tests/program/program_fixture.hpp"
+#include "text/testing/cp932.hpp"
+
+namespace bidloom::testing {
+namespace {
+
+using platform::answer;
+
+// The real services, with the program's own file in the test's folder.
+class services_in_folder final : public platform::services {
+  public:
+    std::filesystem::path own_file;
+    platform::win32::system_services real;
+
+    std::filesystem::path own_path() override { return own_file; }
+    platform::local_date today() override { return {2001, 7, 24}; }
+    platform::clipboard_result put_on_clipboard(std::string_view text) override {
+        return real.put_on_clipboard(text);
+    }
+    std::string read_file(const std::filesystem::path& file) override {
+        return real.read_file(file);
+    }
+    void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
+        real.replace_file(file, bytes);
+    }
+};
+
+// fault_holder.exe, started beside this test; it holds what it was told to until it ends.
+class holder {
+  public:
+    explicit holder(const std::wstring& arguments) {
+        wchar_t own[MAX_PATH];
+        GetModuleFileNameW(nullptr, own, MAX_PATH);
+        const std::wstring program =
+            (std::filesystem::path(own).parent_path() / L"fault_holder.exe").native();
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE its_output = nullptr;
+        HANDLE its_input = nullptr;
+        CreatePipe(&read_end_, &its_output, &inherit, 0);
+        CreatePipe(&its_input, &write_end_, &inherit, 0);
+        SetHandleInformation(read_end_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(write_end_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = its_input;
+        startup.hStdOutput = its_output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring command = L"\"" + program + L"\" " + arguments;
+        started_ = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &startup, &process_) != 0;
+        CloseHandle(its_output);
+        CloseHandle(its_input);
+    }
+    ~holder() {
+        finish();
+        CloseHandle(read_end_);
+    }
+
+    // True once the other program holds it.
+    bool holds() {
+        if (!started_) return false;
+        char said[8] = {};
+        DWORD got = 0;
+        return ReadFile(read_end_, said, 4, &got, nullptr) && std::string(said, got) == "held";
+    }
+    // Tells the other program to let go (a file holder waits for that), and waits for it to end.
+    void finish() {
+        if (write_end_ != nullptr) CloseHandle(write_end_);
+        write_end_ = nullptr;
+        if (!started_) return;
+        WaitForSingleObject(process_.hProcess, 20000);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+        started_ = false;
+    }
+
+  private:
+    HANDLE read_end_ = nullptr;
+    HANDLE write_end_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+std::optional<std::string> clipboard_text() {
+    if (!OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<std::string> text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = std::string(static_cast<const char*>(GlobalLock(data)));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void set_clipboard_text(const char* text) {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::memcpy(GlobalLock(memory), text, std::strlen(text) + 1);
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+}
+
+class wine_faults : public ::testing::Test {
+  protected:
+    wine_faults() {
+        system.own_file = folder.path() / "bidloom.exe";
+        set_clipboard_text("before");
+    }
+
+    int run(const std::filesystem::path& file_name = {}) {
+        return app::run(window, system, file_name.native());
+    }
+    std::filesystem::path in_folder(std::string_view name) const {
+        return system.own_file.parent_path() / name;
+    }
+    std::optional<std::string> file(std::string_view name) const {
+        std::ifstream input(in_folder(name), std::ios::binary);
+        if (!input) return std::nullopt;
+        std::ostringstream bytes;
+        bytes << input.rdbuf();
+        return bytes.str();
+    }
+    void write_file(const std::filesystem::path& path, std::string_view bytes) const {
+        std::ofstream output(path, std::ios::binary);
+        output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The seller's listing, executed and confirmed; `meanwhile` runs just before Confirm.
+    void type_execute_confirm(std::function<void()> meanwhile) {
+        window.seller.type(sjis(u"＃新品＃未開封"));
+        window.seller.press("BT_1");
+        window.seller.click("T_CNVGO");
+        window.seller.meanwhile(std::move(meanwhile));
+        window.seller.press("BT_1");
+    }
+
+    temporary_folder folder;
+    memory_window window;
+    services_in_folder system;
+    const std::string typed = sjis(u"＃新品＃未開封");
+    const std::string html = sjis(u"<B>新品</B>未開封<BR>\r\n");
+};
+
+::testing::AssertionResult told_system_error(const memory_window& window, int number) {
+    if (window.notices.size() != 1) {
+        return ::testing::AssertionFailure() << window.notices.size() << " notices";
+    }
+    const notice& shown = window.notices[0];
+    const auto parts = read_fatal_error(shown.text);
+    if (shown.kind != platform::notice_kind::fatal_error || shown.caption != "bidloom.EXE" ||
+        !parts) {
+        return ::testing::AssertionFailure() << "notice " << readable(shown.text);
+    }
+    if (parts->error_number != number || parts->explanation.empty()) {
+        return ::testing::AssertionFailure()
+               << "error " << parts->error_number << " " << readable(parts->explanation);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(wine_faults, a_clipboard_held_for_a_moment_is_filled_on_a_later_try) {
+    holder other(L"clipboard 300");
+    type_execute_confirm([&] { ASSERT_TRUE(other.holds()); });
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(window.messages.empty());
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].text, sjis(u"転送しました。終了しますか？"));
+    other.finish();
+    EXPECT_EQ(clipboard_text(), html);
+    EXPECT_EQ(file("bdl_text.txt"), typed);
+    EXPECT_EQ(file("bdl_html.txt"), html);
+}
+
+TEST_F(wine_faults, a_clipboard_held_for_long_is_reported_and_the_files_are_written) {
+    holder other(L"clipboard 3000");
+    type_execute_confirm([&] { ASSERT_TRUE(other.holds()); });
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(), 0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].caption, "Lotwright(Light) Ver1.0 ");
+    EXPECT_EQ(window.messages[0].text, sjis(u"クリップボードに転送できませんでした。"));
+    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(file("bdl_text.txt"), typed);
+    EXPECT_EQ(file("bdl_html.txt"), html);
+    EXPECT_EQ(window.text("ED_FORM"), html);
+    // The program gave up after about a second rather than waiting for the other program.
+    EXPECT_LT(took.count(), 2.5);
+    other.finish();
+    EXPECT_EQ(clipboard_text(), "before");
+}
+
+TEST_F(wine_faults, an_output_file_held_without_sharing_is_reported_and_the_text_stays) {
+    write_file(in_folder("bdl_html.txt"), "earlier");
+    // Held until the seller has seen the notice: longer than the program tries again.
+    holder other(L"file \"" + in_folder("bdl_html.txt").native() + L"\"");
+    type_execute_confirm([&] { ASSERT_TRUE(other.holds()); });
+    window.seller.meanwhile([&] { other.finish(); });
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(told_system_error(window, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(file("bdl_text.txt"), typed);
+    EXPECT_EQ(file("bdl_html.txt"), html);
+}
+
+TEST_F(wine_faults, a_read_only_output_file_is_kept_and_the_text_stays) {
+    write_file(in_folder("bdl_html.txt"), "earlier");
+    ASSERT_TRUE(SetFileAttributesW(in_folder("bdl_html.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    type_execute_confirm([] {});
+    window.answers.push_back(answer::no);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(told_system_error(window, ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(file("bdl_html.txt"), "earlier");
+    EXPECT_EQ(window.text("ED_FORM"), html);
+    SetFileAttributesW(in_folder("bdl_html.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(wine_faults, a_directory_named_as_the_file_ends_start_up_with_the_system_error) {
+    std::filesystem::create_directory(folder.path() / "listing");
+    EXPECT_EQ(run(folder.path() / "listing"), 1);
+    EXPECT_TRUE(told_system_error(window, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(window.text("ED_FORM"), "");
+}
+
+// ソ and 表 end with the byte 5C, the separator of code page 932 paths.
+TEST_F(wine_faults, double_byte_names_for_the_file_and_the_program_folder) {
+    const std::filesystem::path beside = folder.path() / std::filesystem::path(u"ソフト表");
+    std::filesystem::create_directory(beside);
+    system.own_file = beside / "bidloom.exe";
+    const std::filesystem::path listing = folder.path() / std::filesystem::path(u"商品説明ソ.txt");
+    write_file(listing, typed);
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(listing), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(file("bdl_text.txt"), typed + "\r\n");
+    EXPECT_EQ(file("bdl_html.txt"), html);
+}
+
+TEST_F(wine_faults, a_ten_mebibyte_line_reaches_both_files_whole) {
+    const std::string unit = sjis(u"＃新品＃未開封 ");
+    const std::string html_unit = sjis(u"<B>新品</B>未開封 ");
+    std::string line, converted;
+    while (line.size() < 10 * 1024 * 1024) {
+        line += unit;
+        converted += html_unit;
+    }
+    write_file(in_folder("listing.txt"), line);
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(in_folder("listing.txt")), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_TRUE(file("bdl_text.txt") == line + "\r\n");
+    EXPECT_TRUE(file("bdl_html.txt") == converted + "<BR>\r\n");
+    EXPECT_TRUE(clipboard_text() == converted + "<BR>\r\n");
+}
+
+}  // namespace
+}  // namespace bidloom::testing
