@@ -10,8 +10,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/win32/module_path.hpp"
 #include "platform/win32/system_services.hpp"
 #include "platform/win32/system_text.hpp"
 
@@ -205,6 +207,50 @@ TEST_F(ServicesTest, OwnPathNamesThisProgramAndTodayIsTheLocalDate) {
     EXPECT_EQ(today.year, now.wYear);
     EXPECT_EQ(today.month, now.wMonth);
     EXPECT_EQ(today.day, now.wDay);
+}
+
+// A GetModuleFileNameW that knows the path below and behaves as the system's does: a buffer too
+// small gets the path cut, with the buffer's size as the answer.
+std::wstring queried_path;
+std::vector<DWORD> asked_sizes;
+DWORD WINAPI fake_module_file_name(HMODULE, LPWSTR buffer, DWORD size) {
+    asked_sizes.push_back(size);
+    if (queried_path.empty()) return 0;
+    if (queried_path.size() >= size) {
+        queried_path.copy(buffer, size - 1);
+        buffer[size - 1] = L'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    queried_path.copy(buffer, queried_path.size());
+    buffer[queried_path.size()] = L'\0';
+    return static_cast<DWORD>(queried_path.size());
+}
+
+TEST(ModulePath, TheBufferGrowsUntilALongPathFits) {
+    struct {
+        std::size_t length;
+        std::size_t queries;
+    } const cases[] = {{20, 1}, {259, 1}, {260, 2}, {600, 3}, {32767, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        queried_path = L"C:\\" + std::wstring(c.length - 9, L'a') + L"\\X.EXE";
+        asked_sizes.clear();
+        ASSERT_EQ(queried_path.size(), c.length);
+        const std::wstring path = module_path(fake_module_file_name);
+        EXPECT_EQ(path.size(), c.length);
+        EXPECT_TRUE(path == queried_path);
+        EXPECT_EQ(asked_sizes.size(), c.queries);
+    }
+}
+
+TEST(ModulePath, NoAnswerOrAPathBeyondTheLongestGivesNothing) {
+    queried_path.clear();
+    EXPECT_TRUE(module_path(fake_module_file_name).empty());
+    queried_path = std::wstring(40000, L'a');
+    asked_sizes.clear();
+    EXPECT_TRUE(module_path(fake_module_file_name).empty());
+    EXPECT_EQ(asked_sizes.back(), 32768u);
 }
 
 }  // namespace

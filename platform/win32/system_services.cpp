@@ -2,21 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/files.hpp"
+#include "platform/win32/module_path.hpp"
 #include "platform/win32/system_text.hpp"
 
 namespace bidloom::platform::win32 {
-namespace {
-
-using module_file_name_function = DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD);
-
-// Paths of up to 32,767 characters exist on Windows; past that the query cannot be right.
-constexpr DWORD longest_path = 32768;
-
-}  // namespace
 
 // The clipboard wants an owner window for its data: a message-only window of the services' own.
 struct system_services::state {
@@ -43,20 +34,7 @@ std::filesystem::path system_services::own_path() {
         FreeLibrary(kernel);
         throw system_failure(error);
     }
-    std::wstring path;
-    for (DWORD size = MAX_PATH;; size = std::min(size * 2, longest_path)) {
-        path.assign(size, L'\0');
-        const DWORD length = query(nullptr, path.data(), size);
-        if (length > 0 && length < size) {
-            path.resize(length);
-            break;
-        }
-        // Nothing, or a path cut to the buffer even at the longest size: no usable answer.
-        if (length == 0 || size == longest_path) {
-            path.clear();
-            break;
-        }
-    }
+    std::wstring path = module_path(query);
     FreeLibrary(kernel);
     return path;
 }
