@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/characters.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::bench {
@@ -77,7 +78,7 @@ std::string make_listing(std::size_t size) {
             // Many "＃" in one line.
             for (int i = 0; i < 200; ++i) {
                 text += hash;
-                text += words[random.next(words.size())].substr(0, 4);
+                text += text::characters_at(words[random.next(words.size())], 1, 2);
             }
         }
         text += "\r\n";
