@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::size_t block = 16;
 constexpr std::size_t terminator_size = texts::line_terminator.size();
-// Each CR LF grows by "<BR>"; a block holds at most eight of them.
-constexpr std::size_t block_growth = block + (block / 2) * 4 + terminator_size;
+// Each CR LF grows by "<BR>", a block holds at most eight of them, and the rest of a block after a
+// CR LF is stored as a whole block behind it.
+constexpr std::size_t block_growth = 2 * block + (block / 2) * 4 + terminator_size;
 
 // Copies and searches in one go: each block of the text is stored to the output as it is loaded,
 // and where it holds a CR LF the terminator is written over the CR and the rest of the block goes
@@ -51,7 +52,14 @@ void convert_into(std::string_view text, Buffer& result) {
             hits &= hits - 1;
             if (lf == 0 || in[lf - 1] != '\r') continue;
             end_line(out, lf);
-            std::memcpy(out + lf + 1 + shift, in + lf + 1, i + block - (lf + 1));
+            // The rest of the block goes in behind the terminator: as one block where the text
+            // reaches that far (the bytes past the block are written again later).
+            if (lf + 1 + block <= size) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lf + 1 + shift),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + lf + 1)));
+            } else {
+                std::memcpy(out + lf + 1 + shift, in + lf + 1, i + block - (lf + 1));
+            }
         }
     }
 #endif
