@@ -65,6 +65,7 @@ class writer {
     }
     // Only after make_room for at least these bytes.
     void put(const char* bytes, std::size_t length) {
+        if (length == 0) return;  // an empty view may have no data at all, which memcpy may not take
         std::memcpy(out_.data() + used_, bytes, length);
         used_ += length;
     }
