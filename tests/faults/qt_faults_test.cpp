@@ -186,6 +186,38 @@ class qt_faults_test : public QObject {
         QVERIFY(file_content(output(texts::html_file_name)) == html + "<BR>\r\n");
     }
 
+    // A hundred mebibytes in short lines, each with a mark pair.
+    void a_hundred_mebibyte_file_reaches_both_files_whole() {
+        const std::string unit = cp932("＃新品＃未開封 ");
+        const std::string html_unit = cp932("<B>新品</B>未開封 ");
+        std::string text, html;
+        text.reserve(105 * 1024 * 1024);
+        html.reserve(150 * 1024 * 1024);
+        for (int line = 0; text.size() < 100 * 1024 * 1024; ++line) {
+            const std::string number = std::to_string(line) + ":";
+            text += number;
+            html += number;
+            for (int n = 0; n < 8; ++n) {
+                text += unit;
+                html += html_unit;
+            }
+            text += "\r\n";
+            html += "<BR>\r\n";
+        }
+        write_file(folder_ / "listing.txt", text);
+        click("BT_1");
+        click("T_CNVGO");
+        step([] { bidloom::qt_testing::answer_next_box(QMessageBox::Yes); });
+        click("BT_1");
+
+        const auto start = std::chrono::steady_clock::now();
+        QCOMPARE(run(folder_ / "listing.txt"), 0);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        qInfo("100 MiB file: %.1f s", took.count());
+        QVERIFY(file_content(output(texts::text_file_name)) == text);
+        QVERIFY(file_content(output(texts::html_file_name)) == html);
+    }
+
     // The notice says which system error stopped the transfer; after OK the window still holds the
     // HTML, and once the file may be written a second Confirm transfers it.
     void a_read_only_output_file_is_reported_and_the_text_stays() {
