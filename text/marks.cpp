@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "text/characters.hpp"
@@ -53,24 +54,36 @@ bool starts_large(std::string_view line) {
     return without_leading_blanks(line).starts_with(texts::big_mark);
 }
 
-// The result, written through a pointer into a string that is grown ahead of the writing and cut
-// to its length at the end.
+// The result, written through a pointer into a buffer that is grown ahead of the writing and cut
+// to its length at the end. A std::string is appended to instead: growing it would first clear
+// the new room.
 template <class Buffer>
 class writer {
   public:
     explicit writer(Buffer& out) : out_(out) {}
 
     void make_room(std::size_t more) {
-        if (used_ + more > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + more));
+        if constexpr (std::is_same_v<Buffer, std::string>) {
+            if (out_.size() + more > out_.capacity()) out_.reserve(out_.size() + more);
+        } else if (used_ + more > out_.size()) {
+            out_.resize(std::max(out_.size() * 2, used_ + more));
+        }
     }
     // Only after make_room for at least these bytes.
     void put(const char* bytes, std::size_t length) {
-        if (length == 0) return;  // an empty view may have no data at all, which memcpy may not take
-        std::memcpy(out_.data() + used_, bytes, length);
-        used_ += length;
+        if (length == 0)
+            return;  // an empty view may have no data at all, which memcpy may not take
+        if constexpr (std::is_same_v<Buffer, std::string>) {
+            out_.append(bytes, length);
+        } else {
+            std::memcpy(out_.data() + used_, bytes, length);
+            used_ += length;
+        }
     }
     void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-    void finish() { out_.resize(used_); }
+    void finish() {
+        if constexpr (!std::is_same_v<Buffer, std::string>) out_.resize(used_);
+    }
 
   private:
     Buffer& out_;
@@ -199,13 +212,18 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
                 }
                 copied_up_to = end;
             } else {
+                aside.clear();
                 writer<std::string> line(aside);
                 if (!write_converted_line(line, source, start, end, big_armed, marks, changed)) {
                     return line_number;
                 }
                 line.finish();
                 if (changed) {
-                    result.resize(source.size() + source.size() / 8 + 64);
+                    if constexpr (std::is_same_v<Buffer, std::string>) {
+                        result.reserve(source.size() + source.size() / 8 + 64);
+                    } else {
+                        result.resize(source.size() + source.size() / 8 + 64);
+                    }
                     out.make_room(start + aside.size());
                     out.put(source.data(), start);
                     out.put(aside);
