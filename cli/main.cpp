@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     }
 
     std::string reason;
-    auto input =
-        chosen.file.empty() ? read_all(stdin, reason) : read_file(chosen.file, reason);
+    auto input = chosen.file.empty() ? read_all(stdin, reason) : read_file(chosen.file, reason);
     if (!input) {
         std::fprintf(stderr, "bidloom-convert: cannot read %s: %s\n",
                      chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
