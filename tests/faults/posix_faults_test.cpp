@@ -158,12 +158,13 @@ TEST_F(faults, a_file_named_in_double_byte_characters_is_loaded_and_transferred)
 }
 
 // Bytes that are no text of code page 932 go through loading, Execute, the conversion and Confirm
-// unchanged: the loader drops NUL bytes and a 0x1A at the very end, and nothing else.
+// unchanged: the loader drops NUL bytes and a 0x1A at the very end, and nothing else. Written as
+// readable texts (text/testing/cp932.hpp): ⏎ CR, ␊ LF, → tab, ␀ NUL, ␚ 1A, \\xNN any byte.
 struct odd_bytes {
     const char* name;
-    std::string file;
-    std::string text;  // in ED_FORM after loading, and in bdl_text.txt
-    std::string html;  // in ED_FORM after Execute and the conversion, and in bdl_html.txt
+    const char* file;
+    const char* text;  // in ED_FORM after loading, and in bdl_text.txt
+    const char* html;  // in ED_FORM after Execute and the conversion, and in bdl_html.txt
 };
 
 void PrintTo(const odd_bytes& example, std::ostream* out) {
@@ -174,7 +175,7 @@ class odd_bytes_reach_both_files : public faults,
                                    public ::testing::WithParamInterface<odd_bytes> {};
 
 TEST_P(odd_bytes_reach_both_files, from_the_file_through_execute_and_convert) {
-    write_file("listing.txt", GetParam().file);
+    write_file("listing.txt", cp932(GetParam().file));
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");
     window.seller.press("BT_1");
@@ -183,45 +184,23 @@ TEST_P(odd_bytes_reach_both_files, from_the_file_through_execute_and_convert) {
     EXPECT_EQ(run(folder.path() / "listing.txt"), 0);
 
     EXPECT_TRUE(window.notices.empty());
-    EXPECT_EQ(readable(*file("bdl_text.txt")), readable(GetParam().text));
-    EXPECT_EQ(readable(*file("bdl_html.txt")), readable(GetParam().html));
-    EXPECT_EQ(system.clipboard, GetParam().html);
+    const std::string text = file("bdl_text.txt").value_or("(none)");
+    const std::string html = file("bdl_html.txt").value_or("(none)");
+    EXPECT_EQ(text, cp932(GetParam().text)) << readable(text);
+    EXPECT_EQ(html, cp932(GetParam().html)) << readable(html);
+    EXPECT_EQ(system.clipboard, cp932(GetParam().html));
 }
 
-INSTANTIATE_TEST_SUITE_P(faults, odd_bytes_reach_both_files,
-                         ::testing::Values(odd_bytes{"nul_and_end_of_file_bytes",
-                                                     std::string("a\0b\x1A"
-                                                                 "c\r\n\x1A",
-                                                                 8),
-                                                     "ab\x1A"
-                                                     "c\r\n",
-                                                     "ab\x1A"
-                                                     "c<BR>\r\n"},
-                                           odd_bytes{"lead_byte_at_the_very_end",
-                                                     "\x81\x94"
-                                                     "a"
-                                                     "\x81\x94\r\nabc\x82",
-                                                     "\x81\x94"
-                                                     "a"
-                                                     "\x81\x94\r\nabc\x82\r\n",
-                                                     "<B>a</B><BR>\r\nabc\x82<BR>\r\n"},
-                                           odd_bytes{"lead_byte_before_a_line_break",
-                                                     "\x82\r\n\x81\x94"
-                                                     "b"
-                                                     "\x81\x94",
-                                                     "\x82\r\n\x81\x94"
-                                                     "b"
-                                                     "\x81\x94\r\n",
-                                                     "\x82<BR>\r\n<B>b</B><BR>\r\n"},
-                                           odd_bytes{"lead_byte_before_a_tab",
-                                                     "\x82\t\x81\x94"
-                                                     "c"
-                                                     "\x81\x94",
-                                                     "\x82\t\x81\x94"
-                                                     "c"
-                                                     "\x81\x94\r\n",
-                                                     "\x82\t<B>c</B><BR>\r\n"}),
-                         [](const auto& example) { return std::string(example.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(faults, odd_bytes_reach_both_files, ::testing::Values(
+    odd_bytes{"nul_and_end_of_file_bytes", "a␀b␚c⏎␊␚", "ab␚c⏎␊", "ab␚c<BR>⏎␊"},
+    odd_bytes{"lead_byte_at_the_very_end", "＃a＃⏎␊abc\\x82",
+              "＃a＃⏎␊abc\\x82⏎␊", "<B>a</B><BR>⏎␊abc\\x82<BR>⏎␊"},
+    odd_bytes{"lead_byte_before_a_line_break", "\\x82⏎␊＃b＃",
+              "\\x82⏎␊＃b＃⏎␊", "\\x82<BR>⏎␊<B>b</B><BR>⏎␊"},
+    odd_bytes{"lead_byte_before_a_tab", "\\x82→＃c＃", "\\x82→＃c＃⏎␊", "\\x82→<B>c</B><BR>⏎␊"}),
+    [](const auto& example) { return std::string(example.param.name); });
+// clang-format on
 
 // A listing of `lines` lines of `units` pieces of bold and plain double-byte text each, at least
 // `at_least` bytes in all, and its HTML after Execute and the conversion.
