@@ -4,13 +4,21 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/run.hpp"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that it needs no display; a file of that name still loads
+    // as ./--version.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("bidloom %s\n", BIDLOOM_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
     // The program ends through its own end operation, never because a window was closed.
     QApplication::setQuitOnLastWindowClosed(false);
