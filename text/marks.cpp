@@ -17,7 +17,6 @@ constexpr std::size_t none = std::string_view::npos;
 constexpr std::size_t colour_limit = 5;
 
 // Every mark is 0x81 followed by one of these.
-constexpr unsigned char mark_lead = 0x81;
 constexpr unsigned char colour_mark_trail = 0x6D;      // ［
 constexpr unsigned char colour_end_mark_trail = 0x6E;  // ］
 constexpr unsigned char big_mark_trail = 0x7B;         // ＋
