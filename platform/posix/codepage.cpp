@@ -14,6 +14,8 @@
 
 #include "platform/codepage.hpp"
 
+#include "text/utf8.hpp"
+
 namespace bidloom::platform {
 
 namespace {
@@ -196,34 +198,7 @@ std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text, std::s
 }
 
 std::string cp932_to_console(std::string_view bytes) {
-    const std::u16string units = cp932_to_utf16(bytes);
-    // UTF-16 to UTF-8, without the text library: this folder stands apart from it.
-    std::string out;
-    out.reserve(units.size() * 3);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t value = units[i];
-        if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (units[++i] - 0xDC00);
-        } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
-            value = 0xFFFD;
-        }
-        if (value < 0x80) {
-            out.push_back(static_cast<char>(value));
-        } else if (value < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        } else if (value < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-        }
-    }
-    return out;
+    return text::utf16_to_utf8(cp932_to_utf16(bytes));
 }
 
 }  // namespace bidloom::platform
