@@ -20,85 +20,20 @@
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
+#include "tests/qt/seller_at_window.hpp"
 #include "text/fixed_texts.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace fs = std::filesystem;
 namespace platform = bidloom::platform;
 namespace texts = bidloom::texts;
+using bidloom::qt_testing::file_content;
+using bidloom::qt_testing::seller_at_window;
+using bidloom::qt_testing::test_services;
 using bidloom::testing::cp932;
 using bidloom::testing::readable;
 
 namespace {
-
-// The Qt window with the seller's steps played one at a time whenever the program waits for input;
-// with none left the seller closes the window.
-class seller_at_window final : public platform::window_layer {
-  public:
-    platform::qt::window window;
-    std::deque<std::function<void()>> steps;
-
-    void attach(platform::event_sink& sink) override { window.attach(sink); }
-    platform::handle form() override { return window.form(); }
-    platform::handle control(std::string_view name) override { return window.control(name); }
-    void set_text(platform::handle target, std::string_view text) override {
-        window.set_text(target, text);
-    }
-    std::string get_text(platform::handle target) override { return window.get_text(target); }
-    void show(platform::handle target, bool visible) override { window.show(target, visible); }
-    void give_focus(platform::handle target) override { window.give_focus(target); }
-    platform::answer ask(platform::handle owner, std::string_view caption,
-                         std::string_view text) override {
-        return window.ask(owner, caption, text);
-    }
-    void tell(platform::handle owner, std::string_view caption, std::string_view text) override {
-        window.tell(owner, caption, text);
-    }
-    void show_notice(platform::notice_kind kind, std::string_view caption,
-                     std::string_view text) override {
-        window.show_notice(kind, caption, text);
-    }
-    void process_pending() override { window.process_pending(); }
-    void process_one() override {
-        if (steps.empty()) {
-            if (QWidget* form = window.widget(window.form())) form->close();
-        } else {
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            step();
-        }
-        window.process_pending();
-    }
-    bool form_exists() override { return window.form_exists(); }
-
-    QWidget* widget(const char* name) { return window.widget(window.control(name)); }
-    std::string text(const char* name) { return window.get_text(window.control(name)); }
-};
-
-// The real services with the program's own file in the test's folder.
-class test_services final : public platform::services {
-  public:
-    explicit test_services(fs::path folder) : folder_(std::move(folder)) {}
-    platform::qt::system_services real;
-
-    fs::path own_path() override { return folder_ / "bidloom"; }
-    platform::local_date today() override { return {2001, 7, 24}; }
-    platform::clipboard_result put_on_clipboard(std::string_view text) override {
-        return real.put_on_clipboard(text);
-    }
-    std::string read_file(const fs::path& file) override { return real.read_file(file); }
-    void replace_file(const fs::path& file, std::string_view bytes) override {
-        real.replace_file(file, bytes);
-    }
-
-  private:
-    fs::path folder_;
-};
-
-std::string file_content(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void write_file(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary);
