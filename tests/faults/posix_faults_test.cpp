@@ -49,24 +49,6 @@ class faults : public ::testing::Test {
     posix_files system;
 };
 
-// The fatal-error notice, with the system's number and its explanation.
-::testing::AssertionResult told_system_error(const memory_window& window, int number) {
-    if (window.notices.size() != 1) {
-        return ::testing::AssertionFailure() << window.notices.size() << " notices";
-    }
-    const notice& shown = window.notices[0];
-    const auto parts = read_fatal_error(shown.text);
-    if (shown.kind != platform::notice_kind::fatal_error || shown.caption != "bidloom.EXE" ||
-        !parts) {
-        return ::testing::AssertionFailure() << "notice " << readable(shown.text);
-    }
-    if (parts->error_number != number || parts->explanation.empty()) {
-        return ::testing::AssertionFailure()
-               << "error " << parts->error_number << " " << readable(parts->explanation);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 constexpr uid_t nobody = 65534;
 
 // Runs `body` in a child process as a user who may not write into root's folders (root may write

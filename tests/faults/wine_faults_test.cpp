@@ -103,23 +103,6 @@ class wine_faults : public ::testing::Test {
     const std::string html = sjis(u"<B>新品</B>未開封<BR>\r\n");
 };
 
-::testing::AssertionResult told_system_error(const memory_window& window, int number) {
-    if (window.notices.size() != 1) {
-        return ::testing::AssertionFailure() << window.notices.size() << " notices";
-    }
-    const notice& shown = window.notices[0];
-    const auto parts = read_fatal_error(shown.text);
-    if (shown.kind != platform::notice_kind::fatal_error || shown.caption != "bidloom.EXE" ||
-        !parts) {
-        return ::testing::AssertionFailure() << "notice " << readable(shown.text);
-    }
-    if (parts->error_number != number || parts->explanation.empty()) {
-        return ::testing::AssertionFailure()
-               << "error " << parts->error_number << " " << readable(parts->explanation);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(wine_faults, a_clipboard_held_for_a_moment_is_filled_on_a_later_try) {
     holder other(L"clipboard 300");
     type_execute_confirm([&] { ASSERT_TRUE(other.holds()); });

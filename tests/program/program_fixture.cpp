@@ -7,6 +7,7 @@
 
 #include "app/run.hpp"
 #include "platform/codepage.hpp"
+#include "text/testing/cp932.hpp"
 
 namespace bidloom::testing {
 
@@ -61,6 +62,23 @@ std::optional<fatal_error_parts> read_fatal_error(std::string_view text) {
     if (text.empty()) return fatal_error_parts{*line, static_cast<int>(*number), {}};
     if (!take(text, "\n") || text.empty()) return std::nullopt;
     return fatal_error_parts{*line, static_cast<int>(*number), std::string(text)};
+}
+
+::testing::AssertionResult told_system_error(const memory_window& window, int number) {
+    if (window.notices.size() != 1) {
+        return ::testing::AssertionFailure() << window.notices.size() << " notices";
+    }
+    const notice& shown = window.notices[0];
+    const auto parts = read_fatal_error(shown.text);
+    if (shown.kind != platform::notice_kind::fatal_error || shown.caption != "bidloom.EXE" ||
+        !parts) {
+        return ::testing::AssertionFailure() << "notice " << readable(shown.text);
+    }
+    if (parts->error_number != number || parts->explanation.empty()) {
+        return ::testing::AssertionFailure()
+               << "error " << parts->error_number << " " << readable(parts->explanation);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::string text_mode_title() {

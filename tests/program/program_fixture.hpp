@@ -27,6 +27,9 @@ struct fatal_error_parts {
 };
 std::optional<fatal_error_parts> read_fatal_error(std::string_view text);
 
+// The window showed one notice: the fatal error with the system's `number` and its explanation.
+::testing::AssertionResult told_system_error(const memory_window& window, int number);
+
 // The TEXT-mode and HTML-mode titles.
 std::string text_mode_title();
 std::string html_mode_title();
