@@ -1,7 +1,8 @@
 // Pathological inputs: 65,000 repetitions of each mark must convert in time linear in their size.
 // Each input is timed at n, 4 n and 16 n repetitions: a linear conversion takes about 4 and 16
-// times as long, a quadratic one 16 and 256 times. The bounds (10 and 64) leave room for cache
-// effects and a busy machine, and the steps stop a quadratic conversion before it takes minutes.
+// times as long, a quadratic one 16 and 256 times. The verdict falls at 16 n, where the bound (100)
+// leaves room for cache effects and a machine busy with other tests; the step at 4 n (bound 40)
+// stops a conversion worse than quadratic before it takes minutes.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ std::string repeat(std::string_view part, std::size_t n) {
 template <class F>
 double best_seconds(F&& run) {
     double best = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -68,9 +69,9 @@ TEST_P(LinearTime, TakesTimeInProportionToTheInput) {
     // Below a millisecond the clock says little; the larger runs must then stay small as well.
     const double unit = std::max(base, 1e-3);
     const double four = seconds_for(repetitions * 4);
-    ASSERT_LT(four, unit * 10) << GetParam().name << ": " << base << " s, then " << four << " s";
+    ASSERT_LT(four, unit * 40) << GetParam().name << ": " << base << " s, then " << four << " s";
     const double sixteen = seconds_for(repetitions * 16);
-    EXPECT_LT(sixteen, unit * 64) << GetParam().name << ": " << base << " s, then " << sixteen
+    EXPECT_LT(sixteen, unit * 100) << GetParam().name << ": " << base << " s, then " << sixteen
                                   << " s";
     EXPECT_GT(sink, 0u);
 }

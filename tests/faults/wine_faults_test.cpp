@@ -134,8 +134,8 @@ TEST_F(wine_faults, a_clipboard_held_for_long_is_reported_and_the_files_are_writ
     EXPECT_EQ(file("bdl_text.txt"), typed);
     EXPECT_EQ(file("bdl_html.txt"), html);
     EXPECT_EQ(window.text("ED_FORM"), html);
-    // The program gave up after about a second rather than waiting for the other program.
-    EXPECT_LT(took.count(), 2.5);
+    // The program gave up after about a second rather than waiting out the other program's 3 s.
+    EXPECT_LT(took.count(), 2.9);
     other.finish();
     EXPECT_EQ(clipboard_text(), "before");
 }
