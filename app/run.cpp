@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/context.hpp"
+#include "form/context.hpp"
 #include "app/startup.hpp"
 #include "form/runtime.hpp"
 #include "platform/failure.hpp"
@@ -18,8 +18,8 @@ constexpr int failed_end = 1;
 
 int run(platform::window_layer& window, platform::services& system,
         const std::filesystem::path::string_type& argument) {
-    program_state state;
-    program_context context(window, system, state);
+    form::program_state state;
+    form::program_context context(window, system, state);
     form::event_binding events;
     window.attach(events);
     try {
@@ -27,12 +27,12 @@ int run(platform::window_layer& window, platform::services& system,
             start_up(context, argument);
             form::run_event_loop(context, events);
             return orderly_end;
-        } catch (const program_ended&) {
+        } catch (const form::program_ended&) {
             return orderly_end;
-        } catch (const program_stopped& stop) {
+        } catch (const form::program_stopped& stop) {
             context.show_stop_notice(stop.line);
             return failed_end;
-        } catch (const fatal_error& error) {
+        } catch (const form::fatal_error& error) {
             context.show_fatal_notice(error);
             return failed_end;
         } catch (const std::bad_alloc&) {

@@ -2,30 +2,30 @@
 
 #include "app/file_loader.hpp"
 #include "app/program_folder.hpp"
-#include "form/handlers.hpp"
+#include "form/schedule_update.hpp"
 #include "platform/failure.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace bidloom::app {
 namespace {
 
 // Lets the window handle the input made so far: presses and clicks are queued and handled after
 // start-up, in order; a window closed meanwhile ends the program as it would later.
-void take_waiting_input(program_context& context) {
+void take_waiting_input(form::program_context& context) {
     context.process_pending();
     if (!context.form_exists()) context.end_program();
 }
 
 }  // namespace
 
-void load_file(program_context& context, const std::filesystem::path::string_type& file_name) {
+void load_file(form::program_context& context, const std::filesystem::path::string_type& file_name) {
     if (is_invalid_file_name(file_name)) context.fail(platform::error::bad_file_name);
     const std::string bytes = context.read_file(std::filesystem::path(file_name));
     if (auto text = loaded_text(bytes)) context.set_text(context.state.ed_form, *text);
 }
 
-void start_up(program_context& context, const std::filesystem::path::string_type& file_name) {
-    program_state& state = context.state;
+void start_up(form::program_context& context, const std::filesystem::path::string_type& file_name) {
+    form::program_state& state = context.state;
 
     const std::filesystem::path own_path = context.own_path();
     context.set_program_file(own_path);
@@ -43,9 +43,9 @@ void start_up(program_context& context, const std::filesystem::path::string_type
     state.t_cnvng = context.control("T_CNVNG");
     take_waiting_input(context);
 
-    state.edit_mode = text_mode;
-    state.title_base = texts::title_base;
-    context.set_text(state.main_form, state.title_base + std::string(texts::text_mode_suffix));
+    state.edit_mode = form::text_mode;
+    state.title_base = form::title_base;
+    context.set_text(state.main_form, state.title_base + std::string(form::text_mode_suffix));
 
     if (!file_name.empty()) load_file(context, file_name);
 
@@ -59,7 +59,7 @@ void start_up(program_context& context, const std::filesystem::path::string_type
     take_waiting_input(context);
 
     state.auction_days = 5;
-    form::fe_t_ctday_click(context, 0);
+    form::update_schedule(context);
     take_waiting_input(context);
 }
 

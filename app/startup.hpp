@@ -3,17 +3,17 @@
 
 #include <filesystem>
 
-#include "app/context.hpp"
+#include "form/context.hpp"
 
 namespace bidloom::app {
 
 // Steps 1 to 8 of start-up, in order. `file_name` names the file to load into ED_FORM, empty for
 // none. Throws fatal_error when a step fails and program_stopped when the program's own folder
 // cannot be found.
-void start_up(program_context& context, const std::filesystem::path::string_type& file_name);
+void start_up(form::program_context& context, const std::filesystem::path::string_type& file_name);
 
 // Loads the named file into ED_FORM; an empty file, or one that holds only 0x1A, leaves it as it
 // is.
-void load_file(program_context& context, const std::filesystem::path::string_type& file_name);
+void load_file(form::program_context& context, const std::filesystem::path::string_type& file_name);
 
 }  // namespace bidloom::app

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "bidloom_version.h"
 #include "cli/io.hpp"
 #include "cli/options.hpp"
 #include "cli/pipeline.hpp"

@@ -7,7 +7,7 @@
 
 #include "cli/large_memory.hpp"
 #include "platform/codepage.hpp"
-#include "text/fixed_texts.hpp"
+#include "text/marks.hpp"
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
 #include "text/utf8.hpp"
@@ -35,7 +35,7 @@ std::optional<converted> click_convert(text::byte_buffer& html, text::byte_buffe
     if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
         return failure(too_many_colours,
                        "line " + std::to_string(failed->line_number) + ": " +
-                           platform::cp932_to_console(texts::too_many_colours_message));
+                           platform::cp932_to_console(text::too_many_colours_message));
     }
     if (std::get<text::marks_change>(outcome).changed) std::swap(html, spare);
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.hpp"
-#include "text/fixed_texts.hpp"
+#include "text/marks.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::cli {
@@ -57,7 +57,7 @@ TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLine) {
     EXPECT_EQ(result.status, too_many_colours);
     EXPECT_EQ(result.bytes(), "");
     EXPECT_EQ(result.message, "bidloom-convert: line 3: " +
-                                  platform::cp932_to_console(texts::too_many_colours_message) +
+                                  platform::cp932_to_console(text::too_many_colours_message) +
                                   "\n");
     EXPECT_EQ(run_conversion(input, with(conversion::breaks_only)).status, success);
 }

@@ -3,27 +3,27 @@
 #include <variant>
 
 #include "form/handlers.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 #include "text/marks.hpp"
 
 namespace bidloom::form {
 
-void fe_t_cnvgo_click(app::program_context& context, platform::handle) {
-    app::program_state& state = context.state;
+void fe_t_cnvgo_click(program_context& context, platform::handle) {
+    program_state& state = context.state;
     const text::marks_outcome outcome = text::convert_marks(context.get_text(state.ed_form));
     if (std::holds_alternative<text::too_many_colours>(outcome)) {
-        context.set_text(state.t_msg, texts::too_many_colours_message);
+        context.set_text(state.t_msg, text::too_many_colours_message);
         return;
     }
     const auto& converted = std::get<text::converted_marks>(outcome);
-    if (converted.result != converted.source) {
+    if (converted.changed) {
         state.undo_text = converted.source;
         context.set_text(state.ed_form, converted.result);
     }
-    context.set_text(state.t_msg, texts::html_mode_message);
+    context.set_text(state.t_msg, html_mode_message);
 }
 
-void fe_t_cnvgo_dblclick(app::program_context& context, platform::handle source) {
+void fe_t_cnvgo_dblclick(program_context& context, platform::handle source) {
     fe_t_cnvgo_click(context, source);
 }
 

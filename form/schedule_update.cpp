@@ -1,12 +1,14 @@
 // The auction schedule's three labels.
 
+#include "form/schedule_update.hpp"
+
 #include "form/handlers.hpp"
 #include "schedule/schedule.hpp"
 
 namespace bidloom::form {
 
-void fe_t_ctday_click(app::program_context& context, platform::handle) {
-    app::program_state& state = context.state;
+void update_schedule(program_context& context) {
+    program_state& state = context.state;
     const platform::local_date today = context.today();
     const schedule::schedule_labels labels =
         schedule::labels_for({today.year, today.month, today.day}, state.auction_days);
@@ -16,7 +18,11 @@ void fe_t_ctday_click(app::program_context& context, platform::handle) {
     state.auction_days = schedule::next_auction_days(state.auction_days);
 }
 
-void fe_t_ctday_dblclick(app::program_context& context, platform::handle source) {
+void fe_t_ctday_click(program_context& context, platform::handle) {
+    update_schedule(context);
+}
+
+void fe_t_ctday_dblclick(program_context& context, platform::handle source) {
     fe_t_ctday_click(context, source);
 }
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace bidloom::form {
 namespace {
 
-std::filesystem::path output_file(const app::program_state& state, std::string_view name) {
+std::filesystem::path output_file(const program_state& state, std::string_view name) {
     std::filesystem::path file(state.program_folder);
     file += name;
     return file;
@@ -16,22 +16,22 @@ std::filesystem::path output_file(const app::program_state& state, std::string_v
 
 }  // namespace
 
-void confirm(app::program_context& context, platform::handle owner) {
-    app::program_state& state = context.state;
+void confirm(program_context& context, platform::handle owner) {
+    program_state& state = context.state;
     const std::string html = context.get_text(state.ed_form);
     const platform::clipboard_result clipboard = context.put_on_clipboard(html);
     try {
-        context.replace_file(output_file(state, texts::text_file_name), state.listing_text);
-        context.replace_file(output_file(state, texts::html_file_name), html);
-    } catch (const app::fatal_error& error) {
+        context.replace_file(output_file(state, text_file_name), state.listing_text);
+        context.replace_file(output_file(state, html_file_name), html);
+    } catch (const fatal_error& error) {
         context.show_fatal_notice(error);
         return;
     }
     if (clipboard == platform::clipboard_result::busy) {
-        context.tell(owner, state.title_base, texts::clipboard_failed_message);
+        context.tell(owner, state.title_base, clipboard_failed_message);
         return;
     }
-    if (context.ask(owner, state.title_base, texts::transferred_question) ==
+    if (context.ask(owner, state.title_base, transferred_question) ==
         platform::answer::yes) {
         context.end_program();
     }

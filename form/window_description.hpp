@@ -3,10 +3,11 @@
 // Both window layers build the window from this one description.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace bidloom::form {
 
@@ -39,6 +40,9 @@ struct control_description {
     bool default_button;
 };
 
+// MAINFORM has eleven controls.
+inline constexpr std::size_t control_count = 11;
+
 struct window_description {
     std::string_view name;
     std::string_view title;  // at creation, before start-up sets the mode title
@@ -46,7 +50,7 @@ struct window_description {
     colour background;
     font_description font;  // for text printed on the window itself (the program prints none)
     std::string_view copy_menu, copy_text_item, copy_graphic_item;
-    std::array<control_description, 11> controls;  // in creation order, which is also the Tab order
+    std::array<control_description, control_count> controls;  // in creation order, which is also the Tab order
 };
 
 namespace colours {
@@ -63,8 +67,6 @@ namespace detail {
 using enum control_kind;
 using enum alignment;
 using namespace colours;
-using texts::gothic_face;
-using texts::pgothic_face;
 
 // Font sizes in points, as the seller's display turns them into pixels.
 inline constexpr font_description edit_font{gothic_face, 11, false, false};
@@ -76,18 +78,18 @@ inline constexpr font_description convert_font{pgothic_face, 10, true, false};
 
 // clang-format off
 // name, kind, text, x, y, width, height, font, text colour, background, alignment, wraps, visible, Tab stop, default
-inline constexpr std::array<control_description, 11> mainform_controls{{
+inline constexpr std::array<control_description, control_count> mainform_controls{{
     {"ED_FORM", edit_box, "", 8, 24, 496, 168, edit_font, black, white, left, false, true, true, false},
-    {"BT_1", command_button, texts::execute_caption, 16, 200, 88, 24, button_font, black, white, centre, false, true, true, true},
-    {"BT_2", command_button, texts::clear_caption, 128, 200, 88, 24, button_font, black, white, centre, false, true, true, false},
-    {"T_MSG", label, texts::text_mode_message, 16, 8, 368, 16, message_font, red, light_grey, left, true, true, false, false},
-    {"BT_3", command_button, texts::cancel_caption, 264, 200, 80, 24, button_font, black, white, centre, false, true, true, false},
+    {"BT_1", command_button, execute_caption, 16, 200, 88, 24, button_font, black, white, centre, false, true, true, true},
+    {"BT_2", command_button, clear_caption, 128, 200, 88, 24, button_font, black, white, centre, false, true, true, false},
+    {"T_MSG", label, text_mode_message, 16, 8, 368, 16, message_font, red, light_grey, left, true, true, false, false},
+    {"BT_3", command_button, cancel_caption, 264, 200, 80, 24, button_font, black, white, centre, false, true, true, false},
     {"T_TODAY", label, "", 408, 200, 96, 16, date_font, navy, white, left, true, true, false, false},
     {"T_EDDAY", label, "", 408, 216, 96, 16, date_font, red, yellow, left, false, true, false, false},
     {"T_CTDAY", label, "", 360, 216, 40, 16, days_font, red, white, centre, false, true, false, false},
-    {"T_END", label, texts::days_heading, 360, 200, 40, 16, days_font, black, light_grey, centre, false, true, false, false},
-    {"T_CNVGO", label, texts::convert_caption, 400, 8, 32, 16, convert_font, green, white, centre, false, false, false, false},
-    {"T_CNVNG", label, texts::undo_caption, 440, 8, 32, 16, convert_font, green, white, centre, false, false, false, false},
+    {"T_END", label, days_heading, 360, 200, 40, 16, days_font, black, light_grey, centre, false, true, false, false},
+    {"T_CNVGO", label, convert_caption, 400, 8, 32, 16, convert_font, green, white, centre, false, false, false, false},
+    {"T_CNVNG", label, undo_caption, 440, 8, 32, 16, convert_font, green, white, centre, false, false, false, false},
 }};
 // clang-format on
 }  // namespace detail
@@ -96,11 +98,11 @@ inline constexpr std::array<control_description, 11> mainform_controls{{
 // sunken edge; buttons are push buttons; labels have no border. Those follow from the kinds.
 inline constexpr window_description mainform{
     "MAINFORM",
-    texts::form_title_at_creation,
+    form_title_at_creation,
     52, 103, 520, 260,
     colours::light_grey,
-    {texts::gothic_face, 18, false, false},
-    texts::copy_menu, texts::copy_text_item, texts::copy_graphic_item,
+    {gothic_face, 18, false, false},
+    copy_menu, copy_text_item, copy_graphic_item,
     detail::mainform_controls,
 };
 

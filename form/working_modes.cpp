@@ -2,25 +2,23 @@
 
 #include "form/handlers.hpp"
 #include "form/transfer.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 #include "text/line_breaks.hpp"
 
 namespace bidloom::form {
 namespace {
 
-using app::program_context;
-using app::program_state;
 
 void execute(program_context& context) {
     program_state& state = context.state;
     state.listing_text = context.get_text(state.ed_form);
     context.set_text(state.ed_form, text::convert_line_breaks(state.listing_text));
-    state.edit_mode = app::html_mode;
-    context.set_text(state.main_form, state.title_base + std::string(texts::html_mode_suffix));
-    context.set_text(state.t_msg, texts::html_mode_message);
-    context.set_text(state.bt_1, texts::confirm_caption);
-    context.set_text(state.bt_2, texts::back_to_text_caption);
-    context.set_text(state.bt_3, texts::cancel_caption);
+    state.edit_mode = html_mode;
+    context.set_text(state.main_form, state.title_base + std::string(html_mode_suffix));
+    context.set_text(state.t_msg, html_mode_message);
+    context.set_text(state.bt_1, confirm_caption);
+    context.set_text(state.bt_2, back_to_text_caption);
+    context.set_text(state.bt_3, cancel_caption);
     context.give_focus(state.ed_form);
     context.show(state.t_cnvgo, true);
     context.show(state.t_cnvng, true);
@@ -33,12 +31,12 @@ void clear(program_context& context) {
 
 void back_to_text(program_context& context) {
     program_state& state = context.state;
-    state.edit_mode = app::text_mode;
-    context.set_text(state.main_form, state.title_base + std::string(texts::text_mode_suffix));
-    context.set_text(state.t_msg, texts::text_mode_message);
-    context.set_text(state.bt_1, texts::execute_caption);
-    context.set_text(state.bt_2, texts::clear_caption);
-    context.set_text(state.bt_3, texts::cancel_caption);
+    state.edit_mode = text_mode;
+    context.set_text(state.main_form, state.title_base + std::string(text_mode_suffix));
+    context.set_text(state.t_msg, text_mode_message);
+    context.set_text(state.bt_1, execute_caption);
+    context.set_text(state.bt_2, clear_caption);
+    context.set_text(state.bt_3, cancel_caption);
     context.set_text(state.ed_form, state.listing_text);
     context.give_focus(state.ed_form);
     context.show(state.t_cnvgo, false);
@@ -48,7 +46,7 @@ void back_to_text(program_context& context) {
 }  // namespace
 
 void fe_bt_1_on(program_context& context, platform::handle source) {
-    if (context.state.edit_mode == app::html_mode) {
+    if (context.state.edit_mode == html_mode) {
         confirm(context, source);
     } else {
         execute(context);
@@ -56,7 +54,7 @@ void fe_bt_1_on(program_context& context, platform::handle source) {
 }
 
 void fe_bt_2_on(program_context& context, platform::handle) {
-    if (context.state.edit_mode == app::html_mode) {
+    if (context.state.edit_mode == html_mode) {
         back_to_text(context);
     } else {
         clear(context);
@@ -64,7 +62,7 @@ void fe_bt_2_on(program_context& context, platform::handle) {
 }
 
 void fe_bt_3_on(program_context& context, platform::handle source) {
-    if (context.ask(source, context.state.title_base, texts::cancel_question) ==
+    if (context.ask(source, context.state.title_base, cancel_question) ==
         platform::answer::yes) {
         context.end_program();
     }
@@ -73,7 +71,7 @@ void fe_bt_3_on(program_context& context, platform::handle source) {
 void fe_t_cnvng_click(program_context& context, platform::handle) {
     program_state& state = context.state;
     if (state.undo_text.empty()) return;
-    context.set_text(state.t_msg, texts::html_mode_message);
+    context.set_text(state.t_msg, html_mode_message);
     context.set_text(state.ed_form, state.undo_text);
 }
 

@@ -24,6 +24,10 @@ public:
     // platform::failure when the query itself cannot be reached.
     virtual std::filesystem::path own_path() = 0;
 
+    // A path as the program's text (code page 932), for its messages; what code page 932 cannot
+    // hold becomes "?".
+    virtual std::string path_text(const std::filesystem::path& path) = 0;
+
     // Today's date on the local calendar.
     virtual local_date today() = 0;
 

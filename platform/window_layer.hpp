@@ -4,6 +4,7 @@
 // Implemented by platform/win32, platform/qt and the in-memory layer of the tests. Every operation that
 // fails throws platform::failure.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,11 +21,27 @@ enum class notice_kind {
     stop,         // exclamation icon, OK only
 };
 
-// Takes the events that user input raises ("ON", "CLICK", "DBLCLICK", ...), named after the control or
-// window that raised them. The window layer calls it while it processes a window message.
+// What user input did to the window or one of its controls.
+enum class event_kind {
+    on,          // a button was pressed
+    click,       // a label was pressed
+    dblclick,    // the second press of a double-click on a label
+    change,      // the edit box's text changed
+    setfocus,    // the edit box took the keyboard focus
+    killfocus,   // the edit box lost it
+    queryclose,  // the window is asked to close
+};
+
+// Where an event comes from: the control at this place of the window description (0 for the first
+// one), or the window itself.
+using place = std::size_t;
+inline constexpr place window_itself = static_cast<place>(-1);
+
+// Takes the events that user input raises. The window layer calls it while it processes a window
+// message.
 class event_sink {
 public:
-    virtual void raise(handle source, std::string_view source_name, std::string_view event) = 0;
+    virtual void raise(handle source, place from, event_kind kind) = 0;
 
 protected:
     ~event_sink() = default;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "text/fixed_texts.hpp"
+#include "schedule/day_words.hpp"
 
 namespace bidloom::schedule {
 namespace {
@@ -91,17 +91,17 @@ std::string date_label(int year, int month, int day) {
     }
     int w = weekday(year, month, day);
     std::string label = two_place(month);
-    label += texts::month_word;
+    label += schedule::month_word;
     label += two_place(day);
-    label += texts::day_open;
-    label += texts::weekday_names.substr(static_cast<std::size_t>(w) * 2, 2);
-    label += texts::day_close;
+    label += schedule::day_open;
+    label += schedule::weekday_names.substr(static_cast<std::size_t>(w) * 2, 2);
+    label += schedule::day_close;
     return label;
 }
 
 std::string length_label(int days) {
     std::string label = two_place(days);
-    label += texts::days_word;
+    label += schedule::days_word;
     return label;
 }
 

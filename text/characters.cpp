@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/fixed_texts.hpp"
+#include "text/tags.hpp"
 
 namespace bidloom::text {
 
@@ -87,7 +87,7 @@ std::string_view without_leading_blanks(std::string_view text) {
     while (offset < text.size()) {
         if (text[offset] == ' ') {
             offset += 1;
-        } else if (text.substr(offset, 2) == texts::full_width_blank) {
+        } else if (text.substr(offset, 2) == text::full_width_blank) {
             offset += 2;
         } else {
             break;

@@ -7,14 +7,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/fixed_texts.hpp"
+#include "text/tags.hpp"
 
 namespace bidloom::text {
 
 namespace {
 
 constexpr std::size_t block = 16;
-constexpr std::size_t terminator_size = texts::line_terminator.size();
+constexpr std::size_t terminator_size = text::line_terminator.size();
 // Each CR LF grows by "<BR>", a block holds at most eight of them, and the rest of a block after a
 // CR LF is stored as a whole block behind it.
 constexpr std::size_t block_growth = 2 * block + (block / 2) * 4 + terminator_size;
@@ -35,7 +35,7 @@ void convert_into(std::string_view text, Buffer& result) {
         return result.data();
     };
     auto end_line = [&](char* out, std::size_t lf) {
-        std::memcpy(out + lf - 1 + shift, texts::line_terminator.data(), terminator_size);
+        std::memcpy(out + lf - 1 + shift, text::line_terminator.data(), terminator_size);
         shift += terminator_size - 2;
     };
 
@@ -70,7 +70,7 @@ void convert_into(std::string_view text, Buffer& result) {
     }
     std::size_t used = size + shift;
     if (size > 0 && !text.ends_with("\r\n")) {
-        std::memcpy(room(used, terminator_size) + used, texts::line_terminator.data(),
+        std::memcpy(room(used, terminator_size) + used, text::line_terminator.data(),
                     terminator_size);
         used += terminator_size;
     }

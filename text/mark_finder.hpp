@@ -12,7 +12,7 @@
 #endif
 
 #include "text/characters.hpp"
-#include "text/fixed_texts.hpp"
+#include "text/tags.hpp"
 
 namespace bidloom::text::detail {
 
@@ -173,9 +173,9 @@ inline found mark_finder::next() {
             if (byte == mark_lead) {
                 return {found::mark, static_cast<unsigned char>(text_[offset + 1]), offset};
             }
-            if (size - offset >= texts::line_terminator.size() &&
-                std::memcmp(text_.data() + offset, texts::line_terminator.data(),
-                            texts::line_terminator.size()) == 0) {
+            if (size - offset >= text::line_terminator.size() &&
+                std::memcmp(text_.data() + offset, text::line_terminator.data(),
+                            text::line_terminator.size()) == 0) {
                 return {found::terminator, 0, offset};
             }
         }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "text/characters.hpp"
-#include "text/fixed_texts.hpp"
+#include "text/tags.hpp"
 #include "text/mark_finder.hpp"
 
 namespace bidloom::text {
@@ -21,9 +21,9 @@ constexpr unsigned char colour_mark_trail = 0x6D;      // ［
 constexpr unsigned char colour_end_mark_trail = 0x6E;  // ］
 constexpr unsigned char big_mark_trail = 0x7B;         // ＋
 constexpr unsigned char bold_mark_trail = 0x94;        // ＃
-static_assert(texts::colour_mark == "\x81\x6D" && texts::colour_end_mark == "\x81\x6E" &&
-              texts::big_mark == "\x81\x7B" && texts::bold_mark == "\x81\x94");
-static_assert(texts::line_terminator == "<BR>\r\n");
+static_assert(text::colour_mark == "\x81\x6D" && text::colour_end_mark == "\x81\x6E" &&
+              text::big_mark == "\x81\x7B" && text::bold_mark == "\x81\x94");
+static_assert(text::line_terminator == "<BR>\r\n");
 
 unsigned char byte_at(std::string_view text, std::size_t offset) {
     return static_cast<unsigned char>(text[offset]);
@@ -42,15 +42,15 @@ struct mark {
 std::string_view colour_code_at(std::string_view text, std::size_t offset, std::size_t end) {
     if (offset + 1 >= end || !is_lead_byte(byte_at(text, offset))) return {};
     const std::string_view name = text.substr(offset, 2);
-    for (std::size_t n = 0; n * 2 < texts::colour_names.size(); ++n) {
-        if (texts::colour_names.substr(n * 2, 2) == name)
-            return texts::colour_codes.substr(n * 7, 7);
+    for (std::size_t n = 0; n * 2 < text::colour_names.size(); ++n) {
+        if (text::colour_names.substr(n * 2, 2) == name)
+            return text::colour_codes.substr(n * 7, 7);
     }
     return {};
 }
 
 bool starts_large(std::string_view line) {
-    return without_leading_blanks(line).starts_with(texts::big_mark);
+    return without_leading_blanks(line).starts_with(text::big_mark);
 }
 
 // The result, written through a pointer into a buffer that is grown ahead of the writing and cut
@@ -124,23 +124,23 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
         switch (m.trail) {
             case big_mark_trail:
                 if (big_state == 1) {
-                    replace(m.offset, 2, texts::big_tag);
+                    replace(m.offset, 2, text::big_tag);
                     big_state = 2;
                 }
                 break;
             case bold_mark_trail:
                 if (bold_open) {
-                    replace(m.offset, 2, texts::bold_end_tag);
+                    replace(m.offset, 2, text::bold_end_tag);
                     bold_open = false;
                 } else if (last_bold != none && last_bold > m.offset + 2) {
                     // The next character starts at offset + 2; any later start is two on.
-                    replace(m.offset, 2, texts::bold_tag);
+                    replace(m.offset, 2, text::bold_tag);
                     bold_open = true;
                 }
                 break;
             case colour_end_mark_trail:
                 if (colour_open) {
-                    replace(m.offset, 2, texts::colour_end_tag);
+                    replace(m.offset, 2, text::colour_end_tag);
                     colour_open = false;
                 }
                 break;
@@ -149,10 +149,10 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
                 const std::string_view code = colour_code_at(text, m.offset + 2, end);
                 if (code.empty()) break;
                 if (++colour_count > colour_limit) return false;
-                replace(m.offset, 4, colour_open ? texts::colour_end_tag : std::string_view{});
-                out.put(texts::colour_tag_open);
+                replace(m.offset, 4, colour_open ? text::colour_end_tag : std::string_view{});
+                out.put(text::colour_tag_open);
                 out.put(code);
-                out.put(texts::colour_tag_close);
+                out.put(text::colour_tag_close);
                 colour_open = true;
                 break;
             }
@@ -161,8 +161,8 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
         }
     }
     out.put(text.data() + unchanged, end - unchanged);
-    if (colour_open) out.put(texts::colour_end_tag);
-    if (big_state > 0) out.put(texts::big_end_tag);
+    if (colour_open) out.put(text::colour_end_tag);
+    if (big_state > 0) out.put(text::big_end_tag);
     return true;
 }
 
@@ -231,7 +231,7 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
             }
         }
         if (!terminated) break;
-        start = end + texts::line_terminator.size();
+        start = end + text::line_terminator.size();
         ++line_number;
         marks.clear();
     }
@@ -244,20 +244,20 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
 }
 
 bool holds_terminator(std::string_view text) {
-    return find_at_boundary(text, texts::line_terminator) != none;
+    return find_at_boundary(text, text::line_terminator) != none;
 }
 
 }  // namespace
 
 marks_outcome convert_marks(std::string_view text) {
     converted_marks converted;
-    converted.source.reserve(text.size() + texts::line_terminator.size());
+    converted.source.reserve(text.size() + text::line_terminator.size());
     converted.source.assign(text);
-    if (!holds_terminator(text)) converted.source.append(texts::line_terminator);
-    bool changed = false;
-    const std::size_t failed = convert_source(converted.source, converted.result, changed);
+    if (!holds_terminator(text)) converted.source.append(text::line_terminator);
+    const std::size_t failed =
+        convert_source(converted.source, converted.result, converted.changed);
     if (failed != 0) return too_many_colours{failed};
-    if (!changed) converted.result = converted.source;
+    if (!converted.changed) converted.result = converted.source;
     return converted;
 }
 
@@ -268,7 +268,7 @@ std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view
     if (holds_terminator(text)) {
         failed = convert_source(text, result, changed);
     } else {
-        failed = convert_source(std::string(text).append(texts::line_terminator), result, changed);
+        failed = convert_source(std::string(text).append(text::line_terminator), result, changed);
     }
     if (failed != 0) return too_many_colours{failed};
     return marks_change{changed};

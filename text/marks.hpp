@@ -11,10 +11,18 @@
 
 namespace bidloom::text {
 
+// What T_MSG shows when a line opens more than five coloured spans; code page 932.
+inline constexpr std::string_view too_many_colours_message = "\x45\x52\x52\x4F\x52\x21\x20\x81\x6D\x90\x46\x81\x60\x81\x6E\x82\xCC\x8E\x67\x97\x70\x82\xCD\x82\x50\x8D\x73\x82\x54\x8C\xC2\x82\xDC\x82\xC5\x82\xC5\x82\xB7\x81\x42"; // ERROR! ［色～］の使用は１行５個までです。
+
 // `source` is the text as converted: the input, with a line terminator appended when it held none.
+// `changed` tells whether a mark was converted. That is the rule of one click on 変換: where it is
+// set, the box takes `result` and `source` becomes the text that Undo brings back; where it is not,
+// the box keeps its text as it was (the appended terminator is not written back), and so does the
+// undo text.
 struct converted_marks {
     std::string source;
     std::string result;
+    bool changed = false;
 };
 
 // A line opened more than five coloured spans; line numbers count from 1.
@@ -27,8 +35,8 @@ using marks_outcome = std::variant<converted_marks, too_many_colours>;
 marks_outcome convert_marks(std::string_view text);
 
 // The same conversion for callers that keep the text themselves, without copying it: `result`
-// receives the result when it differs from the source, and is left empty when it does not (the
-// result is then the source: the text, with a terminator appended when it held none).
+// receives the result when a mark was converted, and is left empty when none was (the result is
+// then the source: the text, with a terminator appended when it held none).
 struct marks_change {
     bool changed;
 };

@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.hpp"
+#include "form/context.hpp"
 #include "app/startup.hpp"
 #include "form/handlers.hpp"
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "text/characters.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
+#include "text/marks.hpp"
+#include "text/tags.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/line_breaks.hpp"
 
@@ -64,6 +66,7 @@ class memory_form final : public platform::window_layer {
 class fixed_system final : public platform::services {
   public:
     std::filesystem::path own_path() override { return "/opt/bidloom/bidloom"; }
+    std::string path_text(const std::filesystem::path& path) override { return path.string(); }
     platform::local_date today() override { return {2001, 7, 24}; }
     platform::clipboard_result put_on_clipboard(std::string_view) override {
         return platform::clipboard_result::placed;
@@ -87,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     memory_form window;
     fixed_system system;
-    app::program_state state;
-    app::program_context context(window, system, state);
+    form::program_state state;
+    form::program_context context(window, system, state);
     app::start_up(context, {});
     std::string& ed_form = window.text_of("ED_FORM");
     const std::string& t_msg = window.text_of("T_MSG");
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ed_form = typed;
     form::fe_bt_1_on(context, state.bt_1);
-    FUZZ_CHECK(state.edit_mode == app::html_mode);
+    FUZZ_CHECK(state.edit_mode == form::html_mode);
     FUZZ_CHECK(state.listing_text == typed);
     FUZZ_CHECK(ed_form == text::convert_line_breaks(typed));
     if (edit_by_hand) ed_form = edited;
@@ -115,19 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before = ed_form;
     const std::string undo_before = state.undo_text;
     form::fe_t_cnvgo_click(context, state.t_cnvgo);
-    if (t_msg == texts::too_many_colours_message) {
+    if (t_msg == text::too_many_colours_message) {
         FUZZ_CHECK(ed_form == before);
         FUZZ_CHECK(state.undo_text == undo_before);
     } else {
-        FUZZ_CHECK(t_msg == texts::html_mode_message);
+        FUZZ_CHECK(t_msg == form::html_mode_message);
         if (ed_form == before) {
             FUZZ_CHECK(state.undo_text == undo_before);
         } else {
             // The text from before, with the terminator that the conversion gives a text without
             // any.
             std::string source = before;
-            if (text::find_at_boundary(before, texts::line_terminator) == std::string::npos) {
-                source += texts::line_terminator;
+            if (text::find_at_boundary(before, text::line_terminator) == std::string::npos) {
+                source += text::line_terminator;
             }
             FUZZ_CHECK(state.undo_text == source);
 
@@ -139,12 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
             form::fe_t_cnvng_click(context, state.t_cnvng);
             FUZZ_CHECK(ed_form == undo_after);
-            FUZZ_CHECK(t_msg == texts::html_mode_message);
+            FUZZ_CHECK(t_msg == form::html_mode_message);
         }
     }
 
     form::fe_bt_2_on(context, state.bt_2);
-    FUZZ_CHECK(state.edit_mode == app::text_mode);
+    FUZZ_CHECK(state.edit_mode == form::text_mode);
     FUZZ_CHECK(ed_form == typed);
     return 0;
 }

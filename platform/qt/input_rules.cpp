@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "form/tab_ring.hpp"
 #include "platform/qt/parts.hpp"
 
 namespace bidloom::platform::qt {
@@ -45,25 +46,13 @@ bool input_rules::tab_ring(QWidget* widget, QEvent* event) {
     // The focus moves when the key goes down, once however long it is held.
     if (event->type() == QEvent::KeyRelease || key->isAutoRepeat()) return true;
 
-    // The controls that are Tab stops, in creation order, then the window itself.
-    std::vector<QWidget*> ring;
-    for (std::size_t i = 0; i < parts_.controls.size(); ++i) {
-        if (parts_.description.controls[i].tab_stop && parts_.controls[i]) {
-            ring.push_back(parts_.controls[i]);
-        }
-    }
-    ring.push_back(parts_.form);
-    const auto at = std::find(ring.begin(), ring.end(), widget);
-    if (at == ring.end()) return false;
-    const auto size = static_cast<std::ptrdiff_t>(ring.size());
-    std::ptrdiff_t index = at - ring.begin();
-    // Hidden stops are passed over; the window itself is always there.
-    do {
-        index = (index + direction + size) % size;
-    } while (!ring[static_cast<std::size_t>(index)]->isVisibleTo(parts_.form) &&
-             ring[static_cast<std::size_t>(index)] != parts_.form);
-    ring[static_cast<std::size_t>(index)]->setFocus(direction > 0 ? Qt::TabFocusReason
-                                                                  : Qt::BacktabFocusReason);
+    const handle at = parts_.handle_of(widget);
+    if (at == 0) return false;
+    const place next = form::next_tab_stop(
+        parts_.description, window::parts::place_of(at), direction < 0,
+        [this](place stop) { return parts_.controls[stop]->isVisibleTo(parts_.form); });
+    QWidget* target = next == window_itself ? parts_.form.data() : parts_.controls[next].data();
+    target->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -92,7 +81,7 @@ bool input_rules::label_mouse(QWidget* label, QEvent* event) {
     // Presses over a label end there: they neither reach the window nor move the focus.
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && (press || second_press)) {
         const handle source = parts_.handle_of(label);
-        parts_.raise(source, parts_.name_of(source), press ? "CLICK" : "DBLCLICK");
+        parts_.raise(source, press ? event_kind::click : event_kind::dblclick);
     }
     return true;
 }
@@ -111,10 +100,10 @@ bool input_rules::edit_box_events(QWidget* edit, QEvent* event) {
             return false;
         }
         case QEvent::FocusIn:
-            parts_.raise(source, parts_.name_of(source), "SETFOCUS");
+            parts_.raise(source, event_kind::setfocus);
             return false;
         case QEvent::FocusOut:
-            parts_.raise(source, parts_.name_of(source), "KILLFOCUS");
+            parts_.raise(source, event_kind::killfocus);
             return false;
         default:
             return false;
@@ -126,7 +115,7 @@ bool input_rules::form_events(QWidget* form, QEvent* event) {
     switch (event->type()) {
         case QEvent::Close:
             // No handler can refuse: the request is granted and the window goes with its controls.
-            parts_.raise(form_handle, parts_.description.name, "QUERYCLOSE");
+            parts_.raise(form_handle, event_kind::queryclose);
             parts_.closed = true;
             return false;
         case QEvent::ContextMenu:

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/run.hpp"
+#include "bidloom_version.h"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "platform/qt/parts.hpp"
 #include "platform/qt/text_boundary.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace bidloom::platform::qt {
 namespace {
@@ -34,10 +34,10 @@ QColor qcolour(form::colour c) {
 // The installed Japanese gothic faces that stand for the two faces of the description: a
 // fixed-pitch one and a proportional one, each with the usual Debian fallbacks.
 QStringList families_for(std::string_view face) {
-    if (face == texts::gothic_face) {
+    if (face == form::gothic_face) {
         return {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP", "Noto Sans CJK JP"};
     }
-    if (face == texts::pgothic_face) {
+    if (face == form::pgothic_face) {
         return {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"};
     }
     return {qstring(caption_text(face))};
@@ -46,7 +46,7 @@ QStringList families_for(std::string_view face) {
 QFont font_for(const form::font_description& description) {
     QFont font;
     font.setFamilies(families_for(description.face));
-    font.setStyleHint(description.face == texts::gothic_face ? QFont::Monospace : QFont::SansSerif);
+    font.setStyleHint(description.face == form::gothic_face ? QFont::Monospace : QFont::SansSerif);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int vertical_pixels = screen != nullptr ? screen->geometry().height() : 0;
     const int height_mm = screen != nullptr ? qRound(screen->physicalSize().height()) : 0;

@@ -28,7 +28,7 @@ struct window::parts {
 
     const form::window_description& description;
     QPointer<QWidget> form;
-    std::array<QPointer<QWidget>, 11> controls;
+    std::array<QPointer<QWidget>, form::control_count> controls;
     event_sink* sink = nullptr;
     // Set when the window accepted a close request; the widgets are deleted once Qt has finished
     // delivering that request.
@@ -38,11 +38,13 @@ struct window::parts {
     // The frame size the window manager reported last, by which the client area was made smaller.
     QSize frame_allowance{0, 0};
 
-    void raise(handle source, std::string_view source_name, std::string_view event) const {
-        if (sink != nullptr) sink->raise(source, source_name, event);
+    void raise(handle source, event_kind kind) const {
+        if (sink != nullptr) sink->raise(source, place_of(source), kind);
+    }
+    static place place_of(handle target) {
+        return target >= first_control_handle ? target - first_control_handle : window_itself;
     }
     handle handle_of(const QWidget* widget) const;
-    std::string_view name_of(handle target) const;
     // The client size that gives the described outer size with the frame the window manager draws.
     void fit_frame();
     // Deletes the widgets of a window that was closed.

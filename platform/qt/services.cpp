@@ -1,9 +1,14 @@
 #include "platform/qt/services.hpp"
 
+#include "platform/codepage.hpp"
 #include "platform/posix/files.hpp"
 #include "platform/posix/process.hpp"
 
 namespace bidloom::platform::qt {
+
+std::string system_services::path_text(const std::filesystem::path& path) {
+    return platform::path_to_cp932(path);
+}
 
 std::filesystem::path system_services::own_path() {
     return posix::own_path();

@@ -48,14 +48,6 @@ handle window::parts::handle_of(const QWidget* widget) const {
     return 0;
 }
 
-std::string_view window::parts::name_of(handle target) const {
-    if (target == form_handle) return description.name;
-    if (target >= first_control_handle && target - first_control_handle < controls.size()) {
-        return description.controls[target - first_control_handle].name;
-    }
-    return {};
-}
-
 void window::parts::fit_frame() {
     if (!form || !form->isWindow()) return;
     const QSize frame = form->frameGeometry().size() - form->geometry().size();
@@ -84,12 +76,12 @@ window::window(const form::window_description& description)
         if (auto* button = qobject_cast<QPushButton*>(control.data())) {
             QObject::connect(button, &QPushButton::clicked, [this, button] {
                 const handle source = parts_->handle_of(button);
-                parts_->raise(source, parts_->name_of(source), "ON");
+                parts_->raise(source, event_kind::on);
             });
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
             QObject::connect(edit, &QPlainTextEdit::textChanged, [this, edit] {
                 const handle source = parts_->handle_of(edit);
-                parts_->raise(source, parts_->name_of(source), "CHANGE");
+                parts_->raise(source, event_kind::change);
             });
         }
     }

@@ -5,8 +5,9 @@
 #include <new>
 #include <string>
 
-#include "app/notices.hpp"
+#include "form/notices.hpp"
 #include "app/run.hpp"
+#include "bidloom_version.h"
 #include "platform/command_line.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/mainform.hpp"
@@ -25,8 +26,8 @@ int report_failed_window(platform::win32::system_services& system, const platfor
     } catch (const platform::failure&) {
     }
     platform::win32::show_notice_without_window(
-        platform::notice_kind::fatal_error, app::notice_caption(own_file),
-        app::fatal_error_text(line, refused.error_number, refused.explanation));
+        platform::notice_kind::fatal_error, form::notice_caption(system.path_text(own_file.stem())),
+        form::fatal_error_text(line, refused.error_number, refused.explanation));
     return 1;
 }
 

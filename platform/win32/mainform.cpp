@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "form/tab_ring.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/control_ids.hpp"
@@ -75,10 +76,17 @@ struct mainform::state {
         return window;
     }
 
-    void raise(HWND source, std::string_view name, std::string_view event) {
+    // The place of a control in the description, or the window itself for anything else.
+    place place_of(HWND window) const {
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i].window == window) return i;
+        return window_itself;
+    }
+
+    void raise(HWND source, event_kind kind) {
         if (sink == nullptr) return;
         try {
-            sink->raise(handle_of(source), name, event);
+            sink->raise(handle_of(source), place_of(source), kind);
         } catch (...) {
             if (!failure_in_procedure) failure_in_procedure = std::current_exception();
         }
@@ -307,20 +315,19 @@ void mainform::state::on_command(WPARAM wparam, LPARAM lparam) {
     HWND source = reinterpret_cast<HWND>(lparam);
     const control_entry* entry = entry_of(source);
     if (entry == nullptr) return;
-    const std::string_view name = entry->description->name;
     const WORD code = HIWORD(wparam);
     switch (entry->description->kind) {
         case form::control_kind::command_button:
-            if (code == BN_CLICKED) raise(source, name, "ON");
+            if (code == BN_CLICKED) raise(source, event_kind::on);
             break;
         case form::control_kind::label:
-            if (code == STN_CLICKED) raise(source, name, "CLICK");
-            if (code == STN_DBLCLK) raise(source, name, "DBLCLICK");
+            if (code == STN_CLICKED) raise(source, event_kind::click);
+            if (code == STN_DBLCLK) raise(source, event_kind::dblclick);
             break;
         case form::control_kind::edit_box:
-            if (code == EN_CHANGE) raise(source, name, "CHANGE");
-            if (code == EN_SETFOCUS) raise(source, name, "SETFOCUS");
-            if (code == EN_KILLFOCUS) raise(source, name, "KILLFOCUS");
+            if (code == EN_CHANGE) raise(source, event_kind::change);
+            if (code == EN_SETFOCUS) raise(source, event_kind::setfocus);
+            if (code == EN_KILLFOCUS) raise(source, event_kind::killfocus);
             break;
     }
 }
@@ -408,7 +415,7 @@ void mainform::state::copy_graphic() {
 
 void mainform::state::on_close() {
     // Granted at once: the program has no handler for the question.
-    raise(form, description->name, "QUERYCLOSE");
+    raise(form, event_kind::queryclose);
     DestroyWindow(form);
 }
 
@@ -428,17 +435,13 @@ void mainform::state::on_activate(WPARAM wparam) {
 // ---- the keyboard ----
 
 void mainform::state::move_focus(bool backwards) {
-    std::vector<HWND> ring;
-    for (const control_entry& entry : controls)
-        if (entry.description->tab_stop) ring.push_back(entry.window);
-    ring.push_back(form);  // the window itself is the last stop of the round
-    const HWND focus = GetFocus();
-    std::size_t at = ring.size() - 1;
-    for (std::size_t i = 0; i < ring.size(); ++i)
-        if (ring[i] == focus) at = i;
-    const std::size_t next =
-        backwards ? (at + ring.size() - 1) % ring.size() : (at + 1) % ring.size();
-    SetFocus(ring[next]);
+    const place next = form::next_tab_stop(*description, place_of(GetFocus()), backwards,
+                                           [this](place stop) {
+                                               return (GetWindowLongW(controls[stop].window,
+                                                                      GWL_STYLE) &
+                                                       WS_VISIBLE) != 0;
+                                           });
+    SetFocus(next == window_itself ? form : controls[next].window);
 }
 
 bool mainform::state::pre_process(const MSG& message) {

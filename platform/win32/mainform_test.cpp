@@ -10,13 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "form/runtime.hpp"
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/fonts.hpp"
+#include "form/runtime.hpp"
 #include "platform/win32/mainform.hpp"
 #include "platform/win32/system_text.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace bidloom::platform::win32 {
 namespace {
@@ -29,9 +31,10 @@ using ::testing::Pair;
 // KILLFOCUS) come with every key and focus change and are left out.
 struct recording_sink final : event_sink {
     std::vector<std::pair<std::string, std::string>> events;
-    void raise(handle, std::string_view name, std::string_view event) override {
+    void raise(handle, place from, event_kind kind) override {
+        const std::string_view name = form::name_at(form::mainform, from);
         if (name == "ED_FORM") return;
-        events.emplace_back(std::string(name), std::string(event));
+        events.emplace_back(std::string(name), std::string(form::event_word(kind)));
     }
 };
 
@@ -124,7 +127,7 @@ TEST_F(MainformTest, FontHeightFollowsTheDisplaysResolutionAndPhysicalHeight) {
 }
 
 TEST_F(MainformTest, JapaneseFacesResolveToAnInstalledGothicFace) {
-    for (std::string_view face : {texts::gothic_face, texts::pgothic_face}) {
+    for (std::string_view face : {form::gothic_face, form::pgothic_face}) {
         const std::wstring chosen = installed_face(wide(face));
         LOGFONTW wanted{};
         wanted.lfCharSet = DEFAULT_CHARSET;
@@ -159,7 +162,7 @@ TEST_F(MainformTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
     EXPECT_EQ(r.top, 103);
     EXPECT_EQ(r.right - r.left, 520);
     EXPECT_EQ(r.bottom - r.top, 260);
-    EXPECT_EQ(window.get_text(window.form()), texts::form_title_at_creation);
+    EXPECT_EQ(window.get_text(window.form()), form::form_title_at_creation);
     EXPECT_TRUE(GetClassLongPtrW(f, GCL_STYLE) & CS_DBLCLKS);
     LOGBRUSH brush{};
     GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(f, GCLP_HBRBACKGROUND)), sizeof brush,
@@ -243,9 +246,9 @@ TEST_F(MainformTest, TextsCrossTheBoundaryAsCodePage932) {
     window.set_text(window.control("ED_FORM"), text);
     EXPECT_EQ(window.get_text(window.control("ED_FORM")), text);
     window.set_text(window.form(),
-                    std::string(texts::title_base) + std::string(texts::text_mode_suffix));
+                    std::string(form::title_base) + std::string(form::text_mode_suffix));
     EXPECT_EQ(window.get_text(window.form()),
-              std::string(texts::title_base) + std::string(texts::text_mode_suffix));
+              std::string(form::title_base) + std::string(form::text_mode_suffix));
 
     // Code page 932 has two codes for "≒" (NEC row 13 and the JIS row): the round trip through
     // Unicode comes back with the JIS one.
@@ -270,7 +273,7 @@ TEST_F(MainformTest, ShowAndHideChangeOnlyVisibility) {
     EXPECT_TRUE(IsWindowVisible(control("T_CNVGO")));
     window.show(convert, false);
     EXPECT_FALSE(IsWindowVisible(control("T_CNVGO")));
-    EXPECT_EQ(window.get_text(convert), texts::convert_caption);
+    EXPECT_EQ(window.get_text(convert), form::convert_caption);
 }
 
 TEST_F(MainformTest, BadNamesAndHandlesAreFailuresWithTheProgramsNumbers) {
@@ -407,7 +410,7 @@ TEST_F(MainformTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     ASSERT_GE(count, 2);
     wchar_t caption[64] = {};
     GetMenuStringW(menu, count - 1, caption, 64, MF_BYPOSITION);
-    EXPECT_EQ(narrow(caption), texts::copy_menu);
+    EXPECT_EQ(narrow(caption), form::copy_menu);
     MENUITEMINFOW separator{};
     separator.cbSize = sizeof separator;
     separator.fMask = MIIM_FTYPE;
@@ -416,9 +419,9 @@ TEST_F(MainformTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     HMENU copy = GetSubMenu(menu, count - 1);
     ASSERT_NE(copy, nullptr);
     GetMenuStringW(copy, 0, caption, 64, MF_BYPOSITION);
-    EXPECT_EQ(narrow(caption), texts::copy_text_item);
+    EXPECT_EQ(narrow(caption), form::copy_text_item);
     GetMenuStringW(copy, 1, caption, 64, MF_BYPOSITION);
-    EXPECT_EQ(narrow(caption), texts::copy_graphic_item);
+    EXPECT_EQ(narrow(caption), form::copy_graphic_item);
 
     SendMessageW(form_window(), WM_SYSCOMMAND, copy_text_command, 0);
     ASSERT_TRUE(OpenClipboard(nullptr));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/codepage.hpp"
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/files.hpp"
 #include "platform/win32/module_path.hpp"
@@ -21,6 +22,10 @@ system_services::system_services() : state_(std::make_unique<state>()) {
 
 system_services::~system_services() {
     if (state_->clipboard_owner != nullptr) DestroyWindow(state_->clipboard_owner);
+}
+
+std::string system_services::path_text(const std::filesystem::path& path) {
+    return platform::path_to_cp932(path);
 }
 
 std::filesystem::path system_services::own_path() {

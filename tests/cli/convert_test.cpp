@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "bidloom_version.h"
 #include "text/testing/cp932.hpp"
 
 namespace {

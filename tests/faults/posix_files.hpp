@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/codepage.hpp"
 #include "platform/posix/files.hpp"
 #include "platform/services.hpp"
 
@@ -17,6 +18,9 @@ class posix_files final : public platform::services {
     std::optional<std::string> clipboard;
 
     std::filesystem::path own_path() override { return own_file; }
+    std::string path_text(const std::filesystem::path& path) override {
+        return platform::path_to_cp932(path);
+    }
     platform::local_date today() override { return {2001, 7, 24}; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override {
         clipboard = std::string(text);

@@ -21,12 +21,11 @@
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
 #include "tests/qt/seller_at_window.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace fs = std::filesystem;
 namespace platform = bidloom::platform;
-namespace texts = bidloom::texts;
 using bidloom::qt_testing::file_content;
 using bidloom::qt_testing::seller_at_window;
 using bidloom::qt_testing::test_services;
@@ -92,9 +91,9 @@ class qt_faults_test : public QObject {
         click("BT_1");
 
         QCOMPARE(run(folder_ / "listing.txt"), 0);
-        QCOMPARE(QString::fromStdString(readable(file_content(output(texts::text_file_name)))),
+        QCOMPARE(QString::fromStdString(readable(file_content(output(bidloom::form::text_file_name)))),
                  QString::fromStdString(readable(text)));
-        QCOMPARE(QString::fromStdString(readable(file_content(output(texts::html_file_name)))),
+        QCOMPARE(QString::fromStdString(readable(file_content(output(bidloom::form::html_file_name)))),
                  QString::fromStdString(readable(html)));
     }
 
@@ -117,8 +116,8 @@ class qt_faults_test : public QObject {
         QCOMPARE(run(folder_ / "listing.txt"), 0);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         qInfo("10 MiB line: %.1f s", took.count());
-        QVERIFY(file_content(output(texts::text_file_name)) == line + "\r\n");
-        QVERIFY(file_content(output(texts::html_file_name)) == html + "<BR>\r\n");
+        QVERIFY(file_content(output(bidloom::form::text_file_name)) == line + "\r\n");
+        QVERIFY(file_content(output(bidloom::form::html_file_name)) == html + "<BR>\r\n");
     }
 
     // A hundred mebibytes in short lines, each with a mark pair.
@@ -149,15 +148,15 @@ class qt_faults_test : public QObject {
         QCOMPARE(run(folder_ / "listing.txt"), 0);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         qInfo("100 MiB file: %.1f s", took.count());
-        QVERIFY(file_content(output(texts::text_file_name)) == text);
-        QVERIFY(file_content(output(texts::html_file_name)) == html);
+        QVERIFY(file_content(output(bidloom::form::text_file_name)) == text);
+        QVERIFY(file_content(output(bidloom::form::html_file_name)) == html);
     }
 
     // The notice says which system error stopped the transfer; after OK the window still holds the
     // HTML, and once the file may be written a second Confirm transfers it.
     void a_read_only_output_file_is_reported_and_the_text_stays() {
-        write_file(output(texts::html_file_name), "earlier");
-        ::chmod(output(texts::html_file_name).c_str(), 0444);
+        write_file(output(bidloom::form::html_file_name), "earlier");
+        ::chmod(output(bidloom::form::html_file_name).c_str(), 0444);
         bidloom::qt_testing::modal_box notice;
         step([this] { QTest::keyClicks(seller_->widget("ED_FORM"), "abc"); });
         click("BT_1");
@@ -165,9 +164,9 @@ class qt_faults_test : public QObject {
         click("BT_1");
         step([this] {
             QCOMPARE(seller_->text("ED_FORM"), std::string("abc<BR>\r\n"));
-            QCOMPARE(seller_->text("BT_1"), std::string(texts::confirm_caption));
-            QCOMPARE(file_content(output(texts::html_file_name)), std::string("earlier"));
-            ::chmod(output(texts::html_file_name).c_str(), 0644);
+            QCOMPARE(seller_->text("BT_1"), std::string(bidloom::form::confirm_caption));
+            QCOMPARE(file_content(output(bidloom::form::html_file_name)), std::string("earlier"));
+            ::chmod(output(bidloom::form::html_file_name).c_str(), 0644);
             bidloom::qt_testing::answer_next_box(QMessageBox::Yes);
         });
         click("BT_1");
@@ -177,8 +176,8 @@ class qt_faults_test : public QObject {
         QCOMPARE(notice.icon, QMessageBox::Warning);
         QVERIFY2(notice.text.contains(QString::fromUtf16(u"エラー[13]")), qPrintable(notice.text));
         QVERIFY2(notice.text.count('\n') >= 2, qPrintable(notice.text));  // and the explanation
-        QCOMPARE(file_content(output(texts::text_file_name)), std::string("abc"));
-        QCOMPARE(file_content(output(texts::html_file_name)), std::string("abc<BR>\r\n"));
+        QCOMPARE(file_content(output(bidloom::form::text_file_name)), std::string("abc"));
+        QCOMPARE(file_content(output(bidloom::form::html_file_name)), std::string("abc<BR>\r\n"));
     }
 };
 

@@ -30,6 +30,9 @@ class services_in_folder final : public platform::services {
     platform::win32::system_services real;
 
     std::filesystem::path own_path() override { return own_file; }
+    std::string path_text(const std::filesystem::path& path) override {
+        return real.path_text(path);
+    }
     platform::local_date today() override { return {2001, 7, 24}; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override {
         return real.put_on_clipboard(text);

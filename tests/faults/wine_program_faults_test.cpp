@@ -9,7 +9,8 @@
 
 #include "tests/faults/holder.hpp"
 #include "tests/wine/driver.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
+#include "form/notices.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using testing::holder;
 
 std::string html_title() {
-    return std::string(texts::title_base) + std::string(texts::html_mode_suffix);
+    return std::string(form::title_base) + std::string(form::html_mode_suffix);
 }
 
 class program_faults : public ::testing::Test {
@@ -69,8 +70,8 @@ TEST_F(program_faults, a_clipboard_held_for_long_is_reported_and_the_files_are_w
     click(bidloom.control("BT_1"));
     HWND box = bidloom.wait_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box_caption(box), texts::title_base);
-    EXPECT_EQ(box_text(box), texts::clipboard_failed_message);
+    EXPECT_EQ(box_caption(box), form::title_base);
+    EXPECT_EQ(box_text(box), form::clipboard_failed_message);
     EXPECT_EQ(file_content(folder.path / L"bdl_text.txt"), "abc\r\n");
     EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"), "abc<BR>\r\n");
     running_program::answer(box, IDOK);
@@ -82,7 +83,7 @@ TEST_F(program_faults, a_clipboard_held_for_long_is_reported_and_the_files_are_w
     click(bidloom.control("BT_1"));
     box = bidloom.wait_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box_text(box), texts::transferred_question);
+    EXPECT_EQ(box_text(box), form::transferred_question);
     const auto ansi = clipboard_bytes(CF_TEXT);
     ASSERT_TRUE(ansi.has_value());
     EXPECT_EQ(ansi->substr(0, 10), std::string("abc<BR>\r\n\0", 10));
@@ -103,7 +104,7 @@ TEST_F(program_faults, a_read_only_output_file_is_reported_and_the_text_stays) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box_caption(box), "bidloom.EXE");
     const std::string text = box_text(box);
-    const std::string number = "]:" + std::string(texts::error_word) + "[5]\n";
+    const std::string number = "]:" + std::string(form::error_word) + "[5]\n";
     const auto at = text.find(number);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_GT(text.size(), at + number.size()) << "no explanation after the number";
@@ -116,7 +117,7 @@ TEST_F(program_faults, a_read_only_output_file_is_reported_and_the_text_stays) {
     click(bidloom.control("BT_1"));
     box = bidloom.wait_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box_text(box), texts::transferred_question);
+    EXPECT_EQ(box_text(box), form::transferred_question);
     EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"), "abc<BR>\r\n");
     running_program::answer(box, IDYES);
     EXPECT_EQ(bidloom.wait_exit(), 0u);

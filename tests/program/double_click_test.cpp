@@ -35,8 +35,9 @@ TEST_F(input, a_double_click_on_undo_undoes_once) {
     window.seller.double_click("T_CNVNG");
     run();
     EXPECT_EQ(window.text("ED_FORM"), sjis(u"＃太字＃") + "<BR>\r\n");
-    EXPECT_EQ(window.raised.back(), "MAINFORM QUERYCLOSE");
-    EXPECT_EQ(window.raised[window.raised.size() - 2], "T_CNVNG DBLCLICK");
+    EXPECT_EQ(window.raised.back(), (raised_event{"MAINFORM", platform::event_kind::queryclose}));
+    EXPECT_EQ(window.raised[window.raised.size() - 2],
+              (raised_event{"T_CNVNG", platform::event_kind::dblclick}));
 }
 
 TEST_F(input, clicks_on_the_other_labels_and_typing_run_nothing) {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/notices.hpp"
+#include "form/notices.hpp"
+#include "platform/codepage.hpp"
 #include "tests/program/program_fixture.hpp"
 
-namespace bidloom::app {
+namespace bidloom::form {
 namespace {
 
 using testing::sjis;
@@ -22,10 +23,13 @@ TEST(stop_notice, says_stopped_and_asks_for_a_key) {
 }
 
 TEST(notice_caption, is_the_base_name_of_the_program_file_and_exe) {
-    EXPECT_EQ(notice_caption(std::filesystem::path("folder") / "bidloom.exe"), "bidloom.EXE");
-    EXPECT_EQ(notice_caption(std::filesystem::path(u"\u51FA\u54C1.exe")), sjis(u"出品.EXE"));
-    EXPECT_EQ(notice_caption({}), ".EXE");
+    const auto caption = [](const std::filesystem::path& own_file) {
+        return notice_caption(platform::path_to_cp932(own_file.stem()));
+    };
+    EXPECT_EQ(caption(std::filesystem::path("folder") / "bidloom.exe"), "bidloom.EXE");
+    EXPECT_EQ(caption(std::filesystem::path(u"\u51FA\u54C1.exe")), sjis(u"出品.EXE"));
+    EXPECT_EQ(caption({}), ".EXE");
 }
 
 }  // namespace
-}  // namespace bidloom::app
+}  // namespace bidloom::form

@@ -8,10 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "tests/program/memory_services.hpp"
-#include "tests/program/memory_window.hpp"
+#include "platform/memory/services.hpp"
+#include "platform/memory/window.hpp"
 
 namespace bidloom::testing {
+
+using memory_window = platform::memory::window;
+using memory_services = platform::memory::services;
+using platform::memory::message_box;
+using platform::memory::notice;
+using platform::memory::raised_event;
+using platform::memory::seller_input;
 
 // Code page 932 bytes of readable text; the test fails where code page 932 cannot hold a character.
 std::string sjis(std::u16string_view text);

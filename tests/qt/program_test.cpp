@@ -22,13 +22,12 @@
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
 #include "tests/qt/seller_at_window.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 #include "text/marks.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace fs = std::filesystem;
 namespace platform = bidloom::platform;
-namespace texts = bidloom::texts;
 using bidloom::qt_testing::file_content;
 using bidloom::qt_testing::seller_at_window;
 using bidloom::qt_testing::test_services;
@@ -118,17 +117,17 @@ class program_test : public QObject {
         check([this] {
             QCOMPARE(seller_->text("ED_FORM"), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊"));
             QCOMPARE(seller_->title(), cp932("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］"));
-            QCOMPARE(seller_->text("BT_1"), std::string(texts::confirm_caption));
-            QCOMPARE(seller_->text("BT_2"), std::string(texts::back_to_text_caption));
-            QCOMPARE(seller_->text("T_MSG"), std::string(texts::html_mode_message));
+            QCOMPARE(seller_->text("BT_1"), std::string(bidloom::form::confirm_caption));
+            QCOMPARE(seller_->text("BT_2"), std::string(bidloom::form::back_to_text_caption));
+            QCOMPARE(seller_->text("T_MSG"), std::string(bidloom::form::html_mode_message));
             QVERIFY(seller_->widget("T_CNVGO")->isVisible());
             QVERIFY(seller_->widget("T_CNVNG")->isVisible());
             bidloom::qt_testing::answer_next_box(QMessageBox::No);
         });
         click("BT_1");
         check([this] {
-            QCOMPARE(file_content(output(texts::text_file_name)), cp932("abc⏎␊日本語ソ"));
-            QCOMPARE(file_content(output(texts::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊"));
+            QCOMPARE(file_content(output(bidloom::form::text_file_name)), cp932("abc⏎␊日本語ソ"));
+            QCOMPARE(file_content(output(bidloom::form::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊"));
             QCOMPARE(clipboard_text(), unicode("abc<BR>\r\n日本語ソ<BR>\r\n"));
             QCOMPARE(seller_->title(), cp932("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］"));
             // A hand edit at the end of the HTML; the click on BT_1 had taken the focus.
@@ -145,8 +144,8 @@ class program_test : public QObject {
         QVERIFY(!seller_->ran_out_of_steps);
         QCOMPARE(seen.text, QString::fromUtf16(u"転送しました。終了しますか？"));
         QCOMPARE(seen.caption, QString("Lotwright(Light) Ver1.0 "));
-        QCOMPARE(file_content(output(texts::text_file_name)), cp932("abc⏎␊日本語ソ"));
-        QCOMPARE(file_content(output(texts::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊x"));
+        QCOMPARE(file_content(output(bidloom::form::text_file_name)), cp932("abc⏎␊日本語ソ"));
+        QCOMPARE(file_content(output(bidloom::form::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊x"));
         QCOMPARE(clipboard_text(), unicode("abc<BR>\r\n日本語ソ<BR>\r\nx"));
     }
 
@@ -164,7 +163,7 @@ class program_test : public QObject {
         check([this] {
             QCOMPARE(seller_->text("ED_FORM"), cp932("a⏎␊b"));
             QCOMPARE(seller_->title(), cp932("Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］"));
-            QCOMPARE(seller_->text("BT_2"), std::string(texts::clear_caption));
+            QCOMPARE(seller_->text("BT_2"), std::string(bidloom::form::clear_caption));
             QVERIFY(seller_->widget("T_CNVGO")->isHidden());
             QVERIFY(seller_->widget("T_CNVNG")->isHidden());
             QCOMPARE(QApplication::focusWidget(), seller_->widget("ED_FORM"));
@@ -179,8 +178,8 @@ class program_test : public QObject {
         check([this] { seller_->window.widget(seller_->window.form())->close(); });
         QCOMPARE(run(), 0);
         QVERIFY(!seller_->ran_out_of_steps);
-        QVERIFY(!fs::exists(output(texts::text_file_name)));
-        QVERIFY(!fs::exists(output(texts::html_file_name)));
+        QVERIFY(!fs::exists(output(bidloom::form::text_file_name)));
+        QVERIFY(!fs::exists(output(bidloom::form::html_file_name)));
         QCOMPARE(clipboard_text(), QString("before"));
     }
 
@@ -199,7 +198,7 @@ class program_test : public QObject {
         click("BT_3");
         QCOMPARE(run(), 0);
         QVERIFY(!seller_->ran_out_of_steps);
-        QVERIFY(!fs::exists(output(texts::text_file_name)));
+        QVERIFY(!fs::exists(output(bidloom::form::text_file_name)));
     }
 
     void conversion_undo_and_the_double_click_rules() {
@@ -238,7 +237,7 @@ class program_test : public QObject {
             seller_->window.widget(seller_->window.form())->close();
         });
         QCOMPARE(run(), 0);
-        QVERIFY(!fs::exists(output(texts::html_file_name)));
+        QVERIFY(!fs::exists(output(bidloom::form::html_file_name)));
     }
 
     void input_made_while_a_handler_runs_waits_and_is_handled_in_order() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form/runtime.hpp"
 #include "platform/window_layer.hpp"
 
 namespace bidloom::qt_testing {
@@ -15,8 +16,9 @@ namespace bidloom::qt_testing {
 struct recording_sink final : platform::event_sink {
     // "<source> <event>", in the order raised.
     std::vector<std::string> events;
-    void raise(platform::handle, std::string_view source_name, std::string_view event) override {
-        events.push_back(std::string(source_name) + " " + std::string(event));
+    void raise(platform::handle, platform::place from, platform::event_kind kind) override {
+        events.push_back(std::string(form::name_at(form::mainform, from)) + " " +
+                         std::string(form::event_word(kind)));
     }
     // Without the edit box's own CHANGE, SETFOCUS and KILLFOCUS.
     std::vector<std::string> input_events() const;

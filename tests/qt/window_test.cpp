@@ -19,13 +19,12 @@
 #include "platform/failure.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 #include "text/testing/cp932.hpp"
 
 using bidloom::testing::cp932;
 namespace platform = bidloom::platform;
 namespace form = bidloom::form;
-namespace texts = bidloom::texts;
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -126,13 +125,13 @@ class window_test : public QObject {
         QCOMPARE(widget->font().italic(), d.font.italic);
         const QString family = QFontInfo(widget->font()).family();
         QCOMPARE(family,
-                 d.font.face == texts::gothic_face ? QString("IPAGothic") : QString("IPAPGothic"));
+                 d.font.face == bidloom::form::gothic_face ? QString("IPAGothic") : QString("IPAPGothic"));
     }
 
     void the_window_is_fixed_with_minimise_and_close_but_no_maximise() {
         QWidget* form = form_widget();
         QCOMPARE(form->objectName(), QString("MAINFORM"));
-        QCOMPARE(window_->get_text(window_->form()), std::string(texts::form_title_at_creation));
+        QCOMPARE(window_->get_text(window_->form()), std::string(bidloom::form::form_title_at_creation));
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -179,7 +178,7 @@ class window_test : public QObject {
         QTest::newRow("title") << "MAINFORM" << cp932("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］");
         QTest::newRow("title with Qt's placeholder") << "MAINFORM" << std::string("a[*]b[*][*]");
         QTest::newRow("button") << "BT_2" << cp932("[TEXT]戻す");
-        QTest::newRow("label") << "T_MSG" << std::string(texts::html_mode_message);
+        QTest::newRow("label") << "T_MSG" << std::string(bidloom::form::html_mode_message);
         QTest::newRow("label with markup") << "T_CTDAY" << std::string("<b>5</b>&amp;");
         QTest::newRow("two lines") << "T_TODAY" << cp932("a⏎␊b");
     }
@@ -379,14 +378,14 @@ class window_test : public QObject {
     // --- boxes and the menu --------------------------------------------------------------
 
     void a_question_is_modal_with_yes_as_default_and_says_what_was_asked() {
-        const std::string caption(texts::title_base);
+        const std::string caption(bidloom::form::title_base);
         for (const auto& [button, expected] :
              {std::pair{QMessageBox::Yes, platform::answer::yes},
               std::pair{QMessageBox::No, platform::answer::no},
               std::pair{QMessageBox::NoButton, platform::answer::no}}) {
             bidloom::qt_testing::modal_box seen;
             bidloom::qt_testing::answer_next_box(button, &seen);
-            QCOMPARE(window_->ask(window_->control("BT_3"), caption, texts::cancel_question),
+            QCOMPARE(window_->ask(window_->control("BT_3"), caption, bidloom::form::cancel_question),
                      expected);
             QCOMPARE(seen.caption, QString("Lotwright(Light) Ver1.0 "));
             QCOMPARE(seen.text, QString::fromUtf16(u"処理を中止しますか？"));

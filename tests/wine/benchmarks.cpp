@@ -15,7 +15,7 @@
 
 #include "form/window_description.hpp"
 #include "tests/wine/driver.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace {
 
@@ -128,7 +128,7 @@ double edit_control_set_and_get(const std::wstring& plain, const std::wstring& h
 }
 
 std::string title_with(std::string_view suffix) {
-    return std::string(bidloom::texts::title_base) + std::string(suffix);
+    return std::string(bidloom::form::title_base) + std::string(suffix);
 }
 
 }  // namespace
@@ -167,8 +167,8 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         bidloom.bring_to_front();
-        const std::string text_title = title_with(bidloom::texts::text_mode_suffix);
-        const std::string html_title = title_with(bidloom::texts::html_mode_suffix);
+        const std::string text_title = title_with(bidloom::form::text_mode_suffix);
+        const std::string html_title = title_with(bidloom::form::html_mode_suffix);
         for (int run = 0; run < runs; ++run) {
             const auto start = clock_type::now();
             PostMessageW(bidloom.control("BT_1"), BM_CLICK, 0, 0);

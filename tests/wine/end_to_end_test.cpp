@@ -6,16 +6,17 @@
 
 #include "schedule/schedule.hpp"
 #include "tests/wine/driver.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
+#include "form/notices.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
 
 std::string text_title() {
-    return std::string(texts::title_base) + std::string(texts::text_mode_suffix);
+    return std::string(form::title_base) + std::string(form::text_mode_suffix);
 }
 std::string html_title() {
-    return std::string(texts::title_base) + std::string(texts::html_mode_suffix);
+    return std::string(form::title_base) + std::string(form::html_mode_suffix);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -56,11 +57,11 @@ TEST_F(EndToEnd, StartsInTextModeWithTodaysSchedule) {
     running_program bidloom(folder.path);
     ready(bidloom);
     EXPECT_EQ(bidloom.title(), text_title());
-    EXPECT_EQ(bidloom.text("T_MSG"), texts::text_mode_message);
-    EXPECT_EQ(bidloom.text("BT_1"), texts::execute_caption);
-    EXPECT_EQ(bidloom.text("BT_2"), texts::clear_caption);
-    EXPECT_EQ(bidloom.text("BT_3"), texts::cancel_caption);
-    EXPECT_EQ(bidloom.text("T_END"), texts::days_heading);
+    EXPECT_EQ(bidloom.text("T_MSG"), form::text_mode_message);
+    EXPECT_EQ(bidloom.text("BT_1"), form::execute_caption);
+    EXPECT_EQ(bidloom.text("BT_2"), form::clear_caption);
+    EXPECT_EQ(bidloom.text("BT_3"), form::cancel_caption);
+    EXPECT_EQ(bidloom.text("T_END"), form::days_heading);
     EXPECT_EQ(bidloom.text("ED_FORM"), "");
     EXPECT_FALSE(bidloom.visible("T_CNVGO"));
     EXPECT_FALSE(bidloom.visible("T_CNVNG"));
@@ -88,10 +89,10 @@ TEST_F(EndToEnd, RoadOfAListingFromTypingToTheTransfer) {
         L"\xFF3B\x8D64\x672C\x65E5\x9650\x308A\xFF3D\x306E\x7279\x4FA1<BR>\r\n"
         L"\xFF03\x9001\x6599\x7121\x6599\xFF03<BR>\r\n");
     EXPECT_EQ(bidloom.text("ED_FORM"), html);
-    EXPECT_EQ(bidloom.text("T_MSG"), texts::html_mode_message);
-    EXPECT_EQ(bidloom.text("BT_1"), texts::confirm_caption);
-    EXPECT_EQ(bidloom.text("BT_2"), texts::back_to_text_caption);
-    EXPECT_EQ(bidloom.text("BT_3"), texts::cancel_caption);
+    EXPECT_EQ(bidloom.text("T_MSG"), form::html_mode_message);
+    EXPECT_EQ(bidloom.text("BT_1"), form::confirm_caption);
+    EXPECT_EQ(bidloom.text("BT_2"), form::back_to_text_caption);
+    EXPECT_EQ(bidloom.text("BT_3"), form::cancel_caption);
     EXPECT_TRUE(bidloom.visible("T_CNVGO"));
     EXPECT_TRUE(bidloom.visible("T_CNVNG"));
     EXPECT_EQ(bidloom.focus(), bidloom.control("ED_FORM"));
@@ -111,8 +112,8 @@ TEST_F(EndToEnd, RoadOfAListingFromTypingToTheTransfer) {
     click(bidloom.control("BT_1"));
     HWND box = bidloom.wait_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box_caption(box), texts::title_base);
-    EXPECT_EQ(box_text(box), texts::transferred_question);
+    EXPECT_EQ(box_caption(box), form::title_base);
+    EXPECT_EQ(box_text(box), form::transferred_question);
     const auto ansi = clipboard_bytes(CF_TEXT);
     ASSERT_TRUE(ansi.has_value());
     EXPECT_EQ(ansi->substr(0, converted.size() + 1), converted + '\0');
@@ -153,9 +154,9 @@ TEST_F(EndToEnd, ClearEmptiesTheBoxAndBackToTextBringsTheTypedTextBack) {
     click(bidloom.control("BT_2"));
     ASSERT_TRUE(wait_until([&] { return bidloom.title() == text_title(); }));
     EXPECT_EQ(bidloom.text("ED_FORM"), "xyz");
-    EXPECT_EQ(bidloom.text("BT_1"), texts::execute_caption);
-    EXPECT_EQ(bidloom.text("BT_2"), texts::clear_caption);
-    EXPECT_EQ(bidloom.text("T_MSG"), texts::text_mode_message);
+    EXPECT_EQ(bidloom.text("BT_1"), form::execute_caption);
+    EXPECT_EQ(bidloom.text("BT_2"), form::clear_caption);
+    EXPECT_EQ(bidloom.text("T_MSG"), form::text_mode_message);
     EXPECT_FALSE(bidloom.visible("T_CNVGO"));
     EXPECT_FALSE(bidloom.visible("T_CNVNG"));
     EXPECT_EQ(bidloom.focus(), bidloom.control("ED_FORM"));
@@ -168,8 +169,8 @@ TEST_F(EndToEnd, CancelAnsweredNoChangesNothingAndEnterAnswersYes) {
     click(bidloom.control("BT_3"));
     HWND box = bidloom.wait_box();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box_caption(box), texts::title_base);
-    EXPECT_EQ(box_text(box), texts::cancel_question);
+    EXPECT_EQ(box_caption(box), form::title_base);
+    EXPECT_EQ(box_text(box), form::cancel_question);
     running_program::answer(box, IDNO);
     ASSERT_TRUE(wait_until([&] { return !bidloom.has_box(); }));
     EXPECT_EQ(bidloom.title(), text_title());
@@ -206,7 +207,7 @@ TEST_F(EndToEnd, DoubleClicksRunTheClickHandlerThenTheDoubleClickHandler) {
     click(bidloom.control("T_CTDAY"));
     after_earlier_input(bidloom);
     EXPECT_EQ(bidloom.text("T_CTDAY"), schedule::length_label(8));
-    EXPECT_EQ(bidloom.text("T_MSG"), texts::text_mode_message);
+    EXPECT_EQ(bidloom.text("T_MSG"), form::text_mode_message);
 
     // T_CNVGO: two conversions, the second finds nothing to change; T_CNVNG: one Undo, which
     // therefore puts back the text from before the first.
@@ -265,7 +266,7 @@ TEST_F(EndToEnd, InputMadeWhileAHandlerRunsIsHandledAfterItInOrder) {
     ASSERT_TRUE(wait_until([&] { return bidloom.title() == text_title(); }));
     after_earlier_input(bidloom);
     EXPECT_EQ(bidloom.title(), text_title());
-    EXPECT_EQ(bidloom.text("BT_2"), texts::clear_caption);
+    EXPECT_EQ(bidloom.text("BT_2"), form::clear_caption);
     EXPECT_EQ(bidloom.text("ED_FORM"), listing);
     EXPECT_EQ(bidloom.text("T_CTDAY"), schedule::length_label(6));
 }
@@ -316,7 +317,7 @@ TEST_F(EndToEnd, AMissingCommandLineFileEndsWithTheFatalNotice) {
     const std::string text = box_text(box);
     const std::string first_line = "\r\nBidloom [";
     EXPECT_EQ(text.substr(0, first_line.size()), first_line) << text;
-    const std::string number = "]:" + std::string(texts::error_word) + "[2]\n";
+    const std::string number = "]:" + std::string(form::error_word) + "[2]\n";
     const auto at = text.find(number);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_GT(text.size(), at + number.size()) << "no explanation after the number";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/wine/driver.hpp"
-#include "text/fixed_texts.hpp"
+#include "form/captions.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool save_picture(HWND form, const fs::path& file, HWND box = nullptr) {
 }
 
 std::string html_title() {
-    return std::string(bidloom::texts::title_base) + std::string(bidloom::texts::html_mode_suffix);
+    return std::string(bidloom::form::title_base) + std::string(bidloom::form::html_mode_suffix);
 }
 
 }  // namespace

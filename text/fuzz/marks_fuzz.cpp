@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "text/characters.hpp"
-#include "text/fixed_texts.hpp"
+#include "text/tags.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/marks.hpp"
 
@@ -24,7 +24,7 @@ namespace {
 using namespace bidloom;
 using text::character_length_at;
 
-constexpr std::string_view terminator = texts::line_terminator;
+constexpr std::string_view terminator = text::line_terminator;
 
 struct split_text {
     std::vector<std::string_view> lines;  // each ended by a terminator
@@ -50,12 +50,12 @@ split_text split_lines(std::string_view source) {
 }
 
 bool starts_large(std::string_view line) {
-    return text::without_leading_blanks(line).starts_with(texts::big_mark);
+    return text::without_leading_blanks(line).starts_with(text::big_mark);
 }
 
 bool is_colour_name(std::string_view character) {
-    for (std::size_t n = 0; n < texts::colour_names.size(); n += 2) {
-        if (texts::colour_names.substr(n, 2) == character) return true;
+    for (std::size_t n = 0; n < text::colour_names.size(); n += 2) {
+        if (text::colour_names.substr(n, 2) == character) return true;
     }
     return false;
 }
@@ -80,20 +80,20 @@ inventory take_inventory(std::string_view line) {
             FUZZ_CHECK(end != std::string_view::npos);
             const std::string_view tag = line.substr(at, end + 1 - at);
             if (is_colour_tag(tag)) ++found.colour_tags;
-            if (tag == texts::colour_end_tag) ++found.colour_end_tags;
-            if (tag == texts::bold_tag || tag == texts::bold_end_tag) ++found.bold_tags;
-            if (tag == texts::big_tag || tag == texts::big_end_tag) ++found.big_tags;
+            if (tag == text::colour_end_tag) ++found.colour_end_tags;
+            if (tag == text::bold_tag || tag == text::bold_end_tag) ++found.bold_tags;
+            if (tag == text::big_tag || tag == text::big_end_tag) ++found.big_tags;
             at = end + 1;
             continue;
         }
         const std::string_view character = line.substr(at, character_length_at(line, at));
-        if (character == texts::colour_mark) {
+        if (character == text::colour_mark) {
             ++found.colour_marks;
-        } else if (character == texts::colour_end_mark) {
+        } else if (character == text::colour_end_mark) {
             ++found.colour_end_marks;
-        } else if (character == texts::bold_mark) {
+        } else if (character == text::bold_mark) {
             ++found.bold_marks;
-        } else if (character == texts::big_mark) {
+        } else if (character == text::big_mark) {
             ++found.big_marks;
         } else if (is_colour_name(character)) {
             ++found.colour_names;
@@ -122,14 +122,14 @@ void check_kept(std::string_view line, std::string_view converted) {
 }
 
 bool is_colour_tag(std::string_view tag) {
-    if (!tag.starts_with(texts::colour_tag_open) || !tag.ends_with(texts::colour_tag_close)) {
+    if (!tag.starts_with(text::colour_tag_open) || !tag.ends_with(text::colour_tag_close)) {
         return false;
     }
-    const std::string_view code = tag.substr(texts::colour_tag_open.size(), 7);
-    if (tag.size() != texts::colour_tag_open.size() + 7 + texts::colour_tag_close.size())
+    const std::string_view code = tag.substr(text::colour_tag_open.size(), 7);
+    if (tag.size() != text::colour_tag_open.size() + 7 + text::colour_tag_close.size())
         return false;
-    for (std::size_t n = 0; n < texts::colour_codes.size(); n += 7) {
-        if (texts::colour_codes.substr(n, 7) == code) return true;
+    for (std::size_t n = 0; n < text::colour_codes.size(); n += 7) {
+        if (text::colour_codes.substr(n, 7) == code) return true;
     }
     return false;
 }
@@ -154,27 +154,27 @@ void check_tags(std::string_view converted, bool big_armed) {
             FUZZ_CHECK(!colour_open);
             colour_open = true;
             ++colours;
-        } else if (tag == texts::colour_end_tag) {
+        } else if (tag == text::colour_end_tag) {
             FUZZ_CHECK(colour_open);
             colour_open = false;
-        } else if (tag == texts::bold_tag) {
+        } else if (tag == text::bold_tag) {
             FUZZ_CHECK(!bold_open);
             bold_open = true;
-        } else if (tag == texts::bold_end_tag) {
+        } else if (tag == text::bold_end_tag) {
             FUZZ_CHECK(bold_open);
             bold_open = false;
-        } else if (tag == texts::big_tag) {
+        } else if (tag == text::big_tag) {
             FUZZ_CHECK(big_armed && !big_seen && at == leading_blanks);
             big_seen = true;
         } else {
-            FUZZ_CHECK(tag == texts::big_end_tag);
+            FUZZ_CHECK(tag == text::big_end_tag);
             FUZZ_CHECK(big_seen && end == converted.size());
         }
         at = end;
     }
     FUZZ_CHECK(!colour_open && !bold_open);
     FUZZ_CHECK(big_seen == big_armed);
-    FUZZ_CHECK(big_seen == converted.ends_with(texts::big_end_tag));
+    FUZZ_CHECK(big_seen == converted.ends_with(text::big_end_tag));
     FUZZ_CHECK(colours <= 5);
 }
 

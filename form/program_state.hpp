@@ -6,7 +6,7 @@
 
 #include "platform/window_layer.hpp"
 
-namespace bidloom::app {
+namespace bidloom::form {
 
 inline constexpr int text_mode = 1;
 inline constexpr int html_mode = 2;
@@ -37,4 +37,4 @@ struct program_state {
     int auction_days = 0;
 };
 
-}  // namespace bidloom::app
+}  // namespace bidloom::form

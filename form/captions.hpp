@@ -1,10 +1,11 @@
 #pragma once
-// The program's fixed texts: captions, messages, marks and tags, in code page 932.
-// Every text is exact to the byte; the readable text stands beside each.
+// The form's fixed texts: the titles, messages, captions, questions and menu items of MAINFORM, its
+// font faces and the names of its output files, in code page 932. Every text is exact to the byte;
+// the readable text stands beside each.
 
 #include <string_view>
 
-namespace bidloom::texts {
+namespace bidloom::form {
 
 // Window and titles
 inline constexpr std::string_view form_title_at_creation = "Lotwright(Light)"; // Lotwright(Light)
@@ -15,7 +16,6 @@ inline constexpr std::string_view html_mode_suffix = "\x81\x6D\x82\x67\x82\x73\x
 // Messages in T_MSG
 inline constexpr std::string_view text_mode_message = "\x93\xE0\x97\x65\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x81\x41\x81\x75\x8E\xC0\x8D\x73\x81\x76\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81\x42"; // 内容を入力して、「実行」を押して下さい。
 inline constexpr std::string_view html_mode_message = "\x93\xE0\x97\x65\x82\xF0\x8A\x6D\x94\x46\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81\x42\xB8\xD8\xAF\xCC\xDF\xCE\xDE\xB0\xC4\xDE\x82\xC9\x93\x5D\x91\x97\x82\xB5\x82\xDC\x82\xB7\x81\x42"; // 内容を確認して下さい。ｸﾘｯﾌﾟﾎﾞｰﾄﾞに転送します。
-inline constexpr std::string_view too_many_colours_message = "\x45\x52\x52\x4F\x52\x21\x20\x81\x6D\x90\x46\x81\x60\x81\x6E\x82\xCC\x8E\x67\x97\x70\x82\xCD\x82\x50\x8D\x73\x82\x54\x8C\xC2\x82\xDC\x82\xC5\x82\xC5\x82\xB7\x81\x42"; // ERROR! ［色～］の使用は１行５個までです。
 
 // Button and label captions
 inline constexpr std::string_view execute_caption = "\x8E\xC0\x8D\x73"; // 実行
@@ -32,14 +32,6 @@ inline constexpr std::string_view cancel_question = "\x8F\x88\x97\x9D\x82\xF0\x9
 inline constexpr std::string_view transferred_question = "\x93\x5D\x91\x97\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48"; // 転送しました。終了しますか？
 inline constexpr std::string_view clipboard_failed_message = "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x93\x5D\x91\x97\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42"; // クリップボードに転送できませんでした。
 
-// Notices; the fatal-error text is "\r\n%s [%u行]:エラー[%d]", the stop text "%s %s[%u行] %s"
-inline constexpr std::string_view notice_caption_suffix = ".EXE"; // .EXE
-inline constexpr std::string_view main_source_unit = "Bidloom"; // Bidloom
-inline constexpr std::string_view line_word = "\x8D\x73"; // 行
-inline constexpr std::string_view error_word = "\x83\x47\x83\x89\x81\x5B"; // エラー
-inline constexpr std::string_view stopped = "\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB5\x82\xBD"; // 中断しました
-inline constexpr std::string_view press_any_key = "\x94\x43\x88\xD3\x82\xCC\x83\x4C\x81\x5B\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2"; // 任意のキーを押してください
-
 // Window menu additions
 inline constexpr std::string_view copy_menu = "\x83\x52\x83\x73\x81\x5B\x28\x26\x59\x29"; // コピー(&Y)
 inline constexpr std::string_view copy_text_item = "\x83\x65\x83\x4C\x83\x58\x83\x67\x28\x26\x54\x29"; // テキスト(&T)
@@ -53,30 +45,4 @@ inline constexpr std::string_view pgothic_face = "\x82\x6C\x82\x72\x20\x82\x6F\x
 inline constexpr std::string_view text_file_name = "bdl_text.txt"; // bdl_text.txt
 inline constexpr std::string_view html_file_name = "bdl_html.txt"; // bdl_html.txt
 
-// Line terminator and tags
-inline constexpr std::string_view line_terminator = "\x3C\x42\x52\x3E\x0D\x0A"; // <BR>\r\n
-inline constexpr std::string_view colour_tag_open = "<FONT COLOR=\""; // <FONT COLOR="
-inline constexpr std::string_view colour_tag_close = "\">"; // ">
-inline constexpr std::string_view colour_end_tag = "</FONT>"; // </FONT>
-inline constexpr std::string_view bold_tag = "<B>"; // <B>
-inline constexpr std::string_view bold_end_tag = "</B>"; // </B>
-inline constexpr std::string_view big_tag = "<BIG>"; // <BIG>
-inline constexpr std::string_view big_end_tag = "</BIG>"; // </BIG>
-
-// Inline marks
-inline constexpr std::string_view colour_mark = "\x81\x6D"; // ［
-inline constexpr std::string_view colour_end_mark = "\x81\x6E"; // ］
-inline constexpr std::string_view bold_mark = "\x81\x94"; // ＃
-inline constexpr std::string_view big_mark = "\x81\x7B"; // ＋
-inline constexpr std::string_view full_width_blank = "\x81\x40"; // 　
-inline constexpr std::string_view colour_names = "\x90\xC2\x90\xD4\x93\x8D\x97\xCE\x90\x85\x89\xA9"; // 青赤桃緑水黄
-inline constexpr std::string_view colour_codes = "#0000FF#FF0000#FF00FF#228B22#3399FF#B8860B"; // #0000FF#FF0000#FF00FF#228B22#3399FF#B8860B
-
-// Schedule labels
-inline constexpr std::string_view month_word = "\x8C\x8E"; // 月
-inline constexpr std::string_view day_open = "\x93\xFA\x28"; // 日(
-inline constexpr std::string_view day_close = ")"; // )
-inline constexpr std::string_view days_word = "\x93\xFA"; // 日
-inline constexpr std::string_view weekday_names = "\x93\xFA\x8C\x8E\x89\xCE\x90\x85\x96\xD8\x8B\xE0\x93\x79"; // 日月火水木金土
-
-}  // namespace bidloom::texts
+}  // namespace bidloom::form

@@ -1,13 +1,13 @@
-#include "app/context.hpp"
+#include "form/context.hpp"
 
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include "app/notices.hpp"
+#include "form/notices.hpp"
 #include "platform/failure.hpp"
 
-namespace bidloom::app {
+namespace bidloom::form {
 namespace {
 
 // Runs one platform operation; whatever it fails with becomes a fatal error at the caller's line.
@@ -98,7 +98,7 @@ void program_context::fail(int error_number, where at) {
 }
 
 void program_context::set_program_file(const std::filesystem::path& own_file) {
-    notice_caption_ = notice_caption(own_file);
+    notice_caption_ = notice_caption(system_.path_text(own_file.stem()));
 }
 
 void program_context::show_fatal_notice(const fatal_error& error) {
@@ -110,4 +110,4 @@ void program_context::show_stop_notice(unsigned line) {
     window_.show_notice(platform::notice_kind::stop, notice_caption_, stop_text(line));
 }
 
-}  // namespace bidloom::app
+}  // namespace bidloom::form

@@ -1,13 +1,14 @@
-#include "tests/program/memory_services.hpp"
+#include "platform/memory/services.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "platform/codepage.hpp"
 #include "platform/failure.hpp"
 
-namespace bidloom::testing {
+namespace bidloom::platform::memory {
 namespace {
 
 struct file_closer {
@@ -31,19 +32,23 @@ file_pointer open(const std::filesystem::path& file, bool for_writing) {
 
 }  // namespace
 
-std::filesystem::path memory_services::own_path() {
+std::string services::path_text(const std::filesystem::path& path) {
+    return platform::path_to_cp932(path);
+}
+
+std::filesystem::path services::own_path() {
     if (own_path_unreachable) throw platform::failure(platform::error::invalid_argument, "");
     return own_file;
 }
 
-platform::clipboard_result memory_services::put_on_clipboard(std::string_view text) {
+platform::clipboard_result services::put_on_clipboard(std::string_view text) {
     if (clipboard_failure) throw platform::failure(*clipboard_failure, "");
     if (clipboard_busy) return platform::clipboard_result::busy;
     clipboard = std::string(text);
     return platform::clipboard_result::placed;
 }
 
-std::string memory_services::read_file(const std::filesystem::path& file) {
+std::string services::read_file(const std::filesystem::path& file) {
     file_pointer input = open(file, false);
     if (!input) fail_with_errno();
     std::string bytes;
@@ -55,7 +60,7 @@ std::string memory_services::read_file(const std::filesystem::path& file) {
     return bytes;
 }
 
-void memory_services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
+void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path temporary = file;
     temporary += ".new";
     {
@@ -78,4 +83,4 @@ void memory_services::replace_file(const std::filesystem::path& file, std::strin
     }
 }
 
-}  // namespace bidloom::testing
+}  // namespace bidloom::platform::memory

@@ -8,9 +8,9 @@
 
 #include "platform/services.hpp"
 
-namespace bidloom::testing {
+namespace bidloom::platform::memory {
 
-class memory_services final : public platform::services {
+class services final : public platform::services {
   public:
     // What own_path answers; empty when the system's query answered nothing.
     std::filesystem::path own_file;
@@ -27,6 +27,7 @@ class memory_services final : public platform::services {
     std::optional<std::string> clipboard;
 
     std::filesystem::path own_path() override;
+    std::string path_text(const std::filesystem::path& path) override;
     platform::local_date today() override { return date; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
@@ -34,4 +35,4 @@ class memory_services final : public platform::services {
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
 };
 
-}  // namespace bidloom::testing
+}  // namespace bidloom::platform::memory

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.hpp"
+#include "form/program_state.hpp"
 #include "platform/services.hpp"
 #include "platform/window_layer.hpp"
 
-namespace bidloom::app {
+namespace bidloom::form {
 
 // A failed platform operation: the error number, the system's text for it (code page 932, may be
 // empty), and the source line of the call that failed.
@@ -80,4 +80,4 @@ class program_context {
     std::string notice_caption_;
 };
 
-}  // namespace bidloom::app
+}  // namespace bidloom::form

@@ -12,9 +12,9 @@
 #include "form/window_description.hpp"
 #include "platform/window_layer.hpp"
 
-namespace bidloom::testing {
+namespace bidloom::platform::memory {
 
-class memory_window;
+class window;
 
 // The seller's input, in the order it is made. Each call is one window message.
 class seller_input {
@@ -33,8 +33,8 @@ class seller_input {
     void meanwhile(std::function<void()> action);
 
   private:
-    friend class memory_window;
-    std::deque<std::function<void(memory_window&)>> steps_;
+    friend class window;
+    std::deque<std::function<void(window&)>> steps_;
 };
 
 struct message_box {
@@ -43,28 +43,35 @@ struct message_box {
     std::string text;
 };
 
+struct raised_event {
+    std::string source;  // name of the control or window
+    event_kind kind;
+    bool operator==(const raised_event&) const = default;
+};
+
 struct notice {
-    platform::notice_kind kind;
+    notice_kind kind;
     std::string caption;
     std::string text;
 };
 
-class memory_window final : public platform::window_layer {
+class window final : public window_layer {
   public:
-    explicit memory_window(const form::window_description& description = form::mainform);
+    explicit window(const form::window_description& description = form::mainform);
 
     // Input that waits while start-up runs; the window handles it when start-up lets it.
     seller_input during_start_up;
     // Input made once the program waits for it.
     seller_input seller;
-    // Answers to the coming questions, in order; a question with none left fails the test.
-    std::deque<platform::answer> answers;
+    // Answers to the coming questions, in order; a question with none left is a fault of the script
+    // (std::logic_error).
+    std::deque<answer> answers;
 
     std::vector<message_box> questions;
     std::vector<message_box> messages;
     std::vector<notice> notices;
-    // Every event raised, as "<source> <event>".
-    std::vector<std::string> raised;
+    // Every event raised, in order.
+    std::vector<raised_event> raised;
 
     // What the seller sees, also after the window was closed.
     const std::string& title() const { return title_; }
@@ -73,18 +80,18 @@ class memory_window final : public platform::window_layer {
     // Name of the control with the keyboard focus, empty for none.
     std::string focus() const;
 
-    // platform::window_layer
-    void attach(platform::event_sink& sink) override { sink_ = &sink; }
-    platform::handle form() override;
-    platform::handle control(std::string_view name) override;
-    void set_text(platform::handle target, std::string_view text) override;
-    std::string get_text(platform::handle target) override;
-    void show(platform::handle target, bool visible) override;
-    void give_focus(platform::handle target) override;
-    platform::answer ask(platform::handle owner, std::string_view caption,
+    // window_layer
+    void attach(event_sink& sink) override { sink_ = &sink; }
+    handle form() override;
+    handle control(std::string_view name) override;
+    void set_text(handle target, std::string_view text) override;
+    std::string get_text(handle target) override;
+    void show(handle target, bool visible) override;
+    void give_focus(handle target) override;
+    answer ask(handle owner, std::string_view caption,
                          std::string_view text) override;
-    void tell(platform::handle owner, std::string_view caption, std::string_view text) override;
-    void show_notice(platform::notice_kind kind, std::string_view caption,
+    void tell(handle owner, std::string_view caption, std::string_view text) override;
+    void show_notice(notice_kind kind, std::string_view caption,
                      std::string_view text) override;
     void process_pending() override;
     void process_one() override;
@@ -100,20 +107,20 @@ class memory_window final : public platform::window_layer {
         bool visible;
     };
 
-    static constexpr platform::handle form_handle = 1;
+    static constexpr handle form_handle = 1;
 
-    control_state& control_of(platform::handle target);
+    control_state& control_of(handle target);
     const control_state* find(std::string_view name) const;
     control_state& named(std::string_view name);
-    std::string name_of(platform::handle target) const;
-    void raise(std::string_view source, std::string_view event);
+    std::string name_of(handle target) const;
+    void raise(std::string_view source, event_kind kind);
     void run_step(seller_input& input);
 
     std::string title_;
     std::vector<control_state> controls_;
-    platform::handle focus_ = 0;
+    handle focus_ = 0;
     bool exists_ = true;
-    platform::event_sink* sink_ = nullptr;
+    event_sink* sink_ = nullptr;
 };
 
-}  // namespace bidloom::testing
+}  // namespace bidloom::platform::memory
