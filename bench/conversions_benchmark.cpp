@@ -29,31 +29,31 @@ const std::string& html(std::size_t size) {
 }
 
 void plain_copy(benchmark::State& state) {
-    const std::string& text = listing(state.range(0));
+    const std::string& text = listing(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string copy(text);
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void convert_line_breaks(benchmark::State& state) {
-    const std::string& text = listing(state.range(0));
+    const std::string& text = listing(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string result = text::convert_line_breaks(text);
         benchmark::DoNotOptimize(result.data());
     }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void convert_marks(benchmark::State& state) {
-    const std::string& text = html(state.range(0));
+    const std::string& text = html(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         text::marks_outcome outcome = text::convert_marks(text);
         benchmark::DoNotOptimize(&outcome);
     }
-    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 constexpr std::int64_t mib = 1 << 20;

@@ -45,6 +45,7 @@ constexpr std::array<std::string_view, 14> phrases = {
 std::string make_listing(std::size_t size) {
     std::vector<std::string> words;
     for (std::string_view phrase : phrases) words.push_back(testing::cp932(phrase));
+    const auto word_count = static_cast<std::uint32_t>(words.size());
     const std::string red = testing::cp932("［赤");
     const std::string blue = testing::cp932("［青");
     const std::string close = testing::cp932("］");
@@ -61,7 +62,7 @@ std::string make_listing(std::size_t size) {
         }
         const std::uint32_t count = 1 + random.next(3);
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::string& word = words[random.next(words.size())];
+            const std::string& word = words[random.next(word_count)];
             if (kind >= 5 && kind < 15 && i == 0) {
                 text += (kind & 1) ? red : blue;
                 text += word;
@@ -78,7 +79,7 @@ std::string make_listing(std::size_t size) {
             // Many "＃" in one line.
             for (int i = 0; i < 200; ++i) {
                 text += hash;
-                text += text::characters_at(words[random.next(words.size())], 1, 2);
+                text += text::characters_at(words[random.next(word_count)], 1, 2);
             }
         }
         text += "\r\n";

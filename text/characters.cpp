@@ -52,7 +52,8 @@ std::size_t find_at_boundary(std::string_view text, std::string_view pattern,
         // it: the walk stays on character starts, and only a start is tried.
         const void* hit = std::memchr(text.data() + offset, first, text.size() - offset);
         if (hit == nullptr) return std::string_view::npos;
-        const std::size_t hit_offset = static_cast<const char*>(hit) - text.data();
+        const std::size_t hit_offset =
+            static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
         while (offset < hit_offset) offset += character_length_at(text, offset);
         if (offset == hit_offset) {
             if (text.substr(offset, pattern.size()) == pattern) return offset;

@@ -53,7 +53,7 @@ class memory_form final : public platform::window_layer {
     }
     void tell(platform::handle, std::string_view, std::string_view) override {}
     void show_notice(platform::notice_kind, std::string_view, std::string_view) override {
-        FUZZ_CHECK(!"a notice");
+        FUZZ_CHECK(false && "a notice");
     }
     void process_pending() override {}
     void process_one() override {}

@@ -101,9 +101,9 @@ struct tables {
         single[0xFD] = 0xF8F1;
         single[0xFE] = 0xF8F2;
         single[0xFF] = 0xF8F3;
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!is_lead(static_cast<unsigned char>(lead))) continue;
-            for (int trail = 0; trail < 256; ++trail) {
+            for (unsigned trail = 0; trail < 256; ++trail) {
                 const unsigned char bytes[2] = {static_cast<unsigned char>(lead),
                                                 static_cast<unsigned char>(trail)};
                 const char16_t unit = decode(bytes, 2);
@@ -157,8 +157,8 @@ std::u16string cp932_to_utf16(std::string_view bytes) {
         if (!is_lead(b)) {
             out.push_back(t.single[b]);
         } else if (i + 1 < bytes.size() &&
-                   t.pair[b * 256 + static_cast<unsigned char>(bytes[i + 1])] != no_character) {
-            out.push_back(t.pair[b * 256 + static_cast<unsigned char>(bytes[i + 1])]);
+                   t.pair[b * 256u + static_cast<unsigned char>(bytes[i + 1])] != no_character) {
+            out.push_back(t.pair[b * 256u + static_cast<unsigned char>(bytes[i + 1])]);
             ++i;
         } else {
             out.push_back(replacement);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,7 +323,8 @@ TEST_F(MainformTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
     // Two quick clicks on a button are two clicks, although the second press comes as a
     // double-click.
     sink.events.clear();
-    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    for (UINT message :
+         std::initializer_list<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
         SendMessageW(control("BT_1"), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
                      MAKELPARAM(4, 4));
     window.process_pending();
@@ -409,12 +411,12 @@ TEST_F(MainformTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     const int count = GetMenuItemCount(menu);
     ASSERT_GE(count, 2);
     wchar_t caption[64] = {};
-    GetMenuStringW(menu, count - 1, caption, 64, MF_BYPOSITION);
+    GetMenuStringW(menu, static_cast<UINT>(count - 1), caption, 64, MF_BYPOSITION);
     EXPECT_EQ(narrow(caption), form::copy_menu);
     MENUITEMINFOW separator{};
     separator.cbSize = sizeof separator;
     separator.fMask = MIIM_FTYPE;
-    GetMenuItemInfoW(menu, count - 2, TRUE, &separator);
+    GetMenuItemInfoW(menu, static_cast<UINT>(count - 2), TRUE, &separator);
     EXPECT_TRUE(separator.fType & MFT_SEPARATOR);
     HMENU copy = GetSubMenu(menu, count - 1);
     ASSERT_NE(copy, nullptr);

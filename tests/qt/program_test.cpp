@@ -40,7 +40,7 @@ QString clipboard_text() {
 }
 
 QString unicode(std::string_view readable) {
-    return QString::fromUtf8(readable.data(), readable.size());
+    return QString::fromUtf8(readable.data(), static_cast<qsizetype>(readable.size()));
 }
 
 }  // namespace

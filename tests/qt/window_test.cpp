@@ -65,13 +65,15 @@ class window_test : public QObject {
 
     void controls_stand_where_described_data() {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(form::mainform.controls.size()); ++i) {
-            QTest::newRow(std::string(form::mainform.controls[i].name).c_str()) << i;
+        for (std::size_t i = 0; i < form::mainform.controls.size(); ++i) {
+            QTest::newRow(std::string(form::mainform.controls[i].name).c_str())
+                << static_cast<int>(i);
         }
     }
     void controls_stand_where_described() {
         QFETCH(int, index);
-        const form::control_description& d = form::mainform.controls[index];
+        const form::control_description& d =
+            form::mainform.controls[static_cast<std::size_t>(index)];
         QWidget* widget = window_->widget(window_->control(d.name));
         QVERIFY(widget != nullptr);
         QCOMPARE(widget->parentWidget(), form_widget());

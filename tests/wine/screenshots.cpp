@@ -42,9 +42,9 @@ bool save_picture(HWND form, const fs::path& file, HWND box = nullptr) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     const int stride = (width * 3 + 3) / 4 * 4;
-    std::vector<char> pixels(static_cast<std::size_t>(stride) * height);
-    GetDIBits(memory, picture, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
-              DIB_RGB_COLORS);
+    std::vector<char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
     DeleteObject(picture);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
