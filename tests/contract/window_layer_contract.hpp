@@ -1,0 +1,52 @@
+#pragma once
+// The contract that every window layer meets, as one suite of tests over the window_layer
+// interface: the texts come back byte for byte, failures carry the program's numbers, input raises
+// the events of its control, Tab goes round the form's ring, Enter in the edit box is a new line and
+// the close box ends the window. Each layer's test program instantiates the suite with a factory of
+// its own:
+//
+//     INSTANTIATE_TEST_SUITE_P(qt, window_layer_contract,
+//                              ::testing::Values(bidloom::contract::layer_factory{make_qt_layer}));
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/window_layer.hpp"
+
+namespace bidloom::contract {
+
+// A window layer built from form::mainform and shown, with the seller's input delivered the way
+// that layer's platform delivers it. Every input call returns once the layer has handled it, with
+// the events it raised already passed to the attached sink.
+class layer_under_test {
+  public:
+    virtual ~layer_under_test() = default;
+
+    virtual platform::window_layer& layer() = 0;
+
+    // The mouse pressed and released over a button.
+    virtual void press_button(std::string_view name) = 0;
+    // A press of the left mouse button over a label.
+    virtual void click_label(std::string_view name) = 0;
+    // Two quick presses over a label.
+    virtual void double_click_label(std::string_view name) = 0;
+    // Tab, or Shift+Tab, on the keyboard, to whatever has the focus.
+    virtual void press_tab(bool shift) = 0;
+    // Enter on the keyboard, to whatever has the focus.
+    virtual void press_enter() = 0;
+    // The window's close box.
+    virtual void close_window() = 0;
+    // The name of the control with the keyboard focus, "MAINFORM" for the window itself, empty for
+    // none.
+    virtual std::string focused() = 0;
+};
+
+using layer_factory = std::function<std::unique_ptr<layer_under_test>()>;
+
+class window_layer_contract : public ::testing::TestWithParam<layer_factory> {};
+
+}  // namespace bidloom::contract
