@@ -11,14 +11,14 @@
 #include "platform/command_line.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/mainform.hpp"
-#include "platform/win32/system_services.hpp"
+#include "platform/win32/services.hpp"
 
 namespace {
 
 using namespace bidloom;
 
 // The notice for a window that could not be built, before the program's own start-up runs.
-int report_failed_window(platform::win32::system_services& system, const platform::failure& refused,
+int report_failed_window(platform::win32::services& system, const platform::failure& refused,
                          unsigned line) {
     std::filesystem::path own_file;
     try {
@@ -47,7 +47,7 @@ void print_version() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
-    platform::win32::system_services system;
+    platform::win32::services system;
     const std::wstring argument(platform::file_name_from_argument(
         platform::argument_after_program_name(GetCommandLineW())));
     // The packages check the version this way; no listing file has this name.

@@ -14,7 +14,7 @@
 
 #include "platform/failure.hpp"
 #include "platform/win32/module_path.hpp"
-#include "platform/win32/system_services.hpp"
+#include "platform/win32/services.hpp"
 #include "platform/win32/system_text.hpp"
 
 namespace bidloom::platform::win32 {
@@ -43,7 +43,7 @@ int error_of(auto&& operation) {
 
 class ServicesTest : public ::testing::Test {
   protected:
-    system_services system;
+    services system;
     fs::path folder;
 
     void SetUp() override {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/run.hpp"
-#include "platform/win32/system_services.hpp"
+#include "platform/win32/services.hpp"
 #include "tests/faults/holder.hpp"
 #include "tests/program/program_fixture.hpp"
 #include "text/testing/cp932.hpp"
@@ -27,7 +27,7 @@ using platform::answer;
 class services_in_folder final : public platform::services {
   public:
     std::filesystem::path own_file;
-    platform::win32::system_services real;
+    platform::win32::services real;
 
     std::filesystem::path own_path() override { return own_file; }
     std::string path_text(const std::filesystem::path& path) override {

@@ -1,4 +1,4 @@
-#include "platform/win32/system_services.hpp"
+#include "platform/win32/services.hpp"
 
 #include <windows.h>
 
@@ -11,24 +11,24 @@
 namespace bidloom::platform::win32 {
 
 // The clipboard wants an owner window for its data: a message-only window of the services' own.
-struct system_services::state {
+struct services::state {
     HWND clipboard_owner = nullptr;
 };
 
-system_services::system_services() : state_(std::make_unique<state>()) {
+services::services() : state_(std::make_unique<state>()) {
     state_->clipboard_owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                               nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-system_services::~system_services() {
+services::~services() {
     if (state_->clipboard_owner != nullptr) DestroyWindow(state_->clipboard_owner);
 }
 
-std::string system_services::path_text(const std::filesystem::path& path) {
+std::string services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }
 
-std::filesystem::path system_services::own_path() {
+std::filesystem::path services::own_path() {
     // Bound at run time by library and function name.
     HMODULE kernel = LoadLibraryW(L"kernel32");
     if (kernel == nullptr) throw last_error_failure();
@@ -44,21 +44,21 @@ std::filesystem::path system_services::own_path() {
     return path;
 }
 
-local_date system_services::today() {
+local_date services::today() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     return {now.wYear, now.wMonth, now.wDay};
 }
 
-clipboard_result system_services::put_on_clipboard(std::string_view text) {
+clipboard_result services::put_on_clipboard(std::string_view text) {
     return put_text_on_clipboard(state_->clipboard_owner, text);
 }
 
-std::string system_services::read_file(const std::filesystem::path& file) {
+std::string services::read_file(const std::filesystem::path& file) {
     return read_whole_file(file);
 }
 
-void system_services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
+void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
     replace_whole_file(file, bytes);
 }
 

@@ -7,12 +7,12 @@
 
 namespace bidloom::platform::win32 {
 
-class system_services final : public services {
+class services final : public platform::services {
   public:
-    system_services();
-    ~system_services() override;
-    system_services(const system_services&) = delete;
-    system_services& operator=(const system_services&) = delete;
+    services();
+    ~services() override;
+    services(const services&) = delete;
+    services& operator=(const services&) = delete;
 
     std::filesystem::path own_path() override;
     std::string path_text(const std::filesystem::path& path) override;
