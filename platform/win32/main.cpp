@@ -10,7 +10,7 @@
 #include "bidloom_version.h"
 #include "platform/command_line.hpp"
 #include "platform/failure.hpp"
-#include "platform/win32/mainform.hpp"
+#include "platform/win32/window.hpp"
 #include "platform/win32/services.hpp"
 
 namespace {
@@ -56,7 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
         return 0;
     }
     try {
-        platform::win32::mainform window(form::mainform);
+        platform::win32::window window(form::mainform);
         window.show_window(show_state);
         return app::run(window, system, argument);
     } catch (const platform::failure& refused) {

@@ -9,14 +9,14 @@
 
 namespace bidloom::platform::win32 {
 
-class mainform final : public window_layer {
+class window final : public window_layer {
   public:
     // Registers the window class and creates the window with its controls, hidden. Throws
     // platform::failure when the system refuses.
-    explicit mainform(const form::window_description& description);
-    ~mainform() override;
-    mainform(const mainform&) = delete;
-    mainform& operator=(const mainform&) = delete;
+    explicit window(const form::window_description& description);
+    ~window() override;
+    window(const window&) = delete;
+    window& operator=(const window&) = delete;
 
     // Shows the window with the show state that the process was started with and paints it.
     void show_window(int show_state);

@@ -17,7 +17,7 @@
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/fonts.hpp"
 #include "form/runtime.hpp"
-#include "platform/win32/mainform.hpp"
+#include "platform/win32/window.hpp"
 #include "platform/win32/system_text.hpp"
 #include "form/captions.hpp"
 
@@ -43,20 +43,20 @@ COLORREF colour_ref(form::colour c) {
     return RGB(c.red, c.green, c.blue);
 }
 
-class MainformTest : public ::testing::Test {
+class WindowTest : public ::testing::Test {
   protected:
-    mainform window{form::mainform};
+    window layer{form::mainform};
     recording_sink sink;
 
     void SetUp() override {
-        window.attach(sink);
-        window.show_window(SW_SHOWNORMAL);
+        layer.attach(sink);
+        layer.show_window(SW_SHOWNORMAL);
         SetForegroundWindow(form_window());
-        window.process_pending();
+        layer.process_pending();
     }
 
-    HWND form_window() { return reinterpret_cast<HWND>(window.form()); }
-    HWND control(std::string_view name) { return reinterpret_cast<HWND>(window.control(name)); }
+    HWND form_window() { return reinterpret_cast<HWND>(layer.form()); }
+    HWND control(std::string_view name) { return reinterpret_cast<HWND>(layer.control(name)); }
 
     RECT client_rect_of(HWND child) {
         RECT r{};
@@ -82,13 +82,13 @@ class MainformTest : public ::testing::Test {
     void settle() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
         do {
-            window.process_pending();
+            layer.process_pending();
             Sleep(5);
         } while (std::chrono::steady_clock::now() < until);
     }
 };
 
-TEST_F(MainformTest, BuildsEveryControlFromTheDescriptionInCreationOrder) {
+TEST_F(WindowTest, BuildsEveryControlFromTheDescriptionInCreationOrder) {
     const auto& controls = form::mainform.controls;
     HWND child = GetWindow(form_window(), GW_CHILD);
     for (std::size_t i = 0; i < controls.size(); ++i, child = GetWindow(child, GW_HWNDNEXT)) {
@@ -104,7 +104,7 @@ TEST_F(MainformTest, BuildsEveryControlFromTheDescriptionInCreationOrder) {
         EXPECT_EQ(r.bottom - r.top, d.height);
         EXPECT_EQ(IsWindowVisible(child) != 0, d.visible_at_start);
         EXPECT_EQ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) != 0, d.tab_stop);
-        EXPECT_EQ(window.get_text(window.control(d.name)), d.text);
+        EXPECT_EQ(layer.get_text(layer.control(d.name)), d.text);
 
         LOGFONTW font{};
         ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)),
@@ -119,7 +119,7 @@ TEST_F(MainformTest, BuildsEveryControlFromTheDescriptionInCreationOrder) {
     }
 }
 
-TEST_F(MainformTest, FontHeightFollowsTheDisplaysResolutionAndPhysicalHeight) {
+TEST_F(WindowTest, FontHeightFollowsTheDisplaysResolutionAndPhysicalHeight) {
     HDC screen = GetDC(nullptr);
     const int expected = form::font_pixel_height(11, GetDeviceCaps(screen, VERTRES),
                                                  GetDeviceCaps(screen, VERTSIZE));
@@ -127,7 +127,7 @@ TEST_F(MainformTest, FontHeightFollowsTheDisplaysResolutionAndPhysicalHeight) {
     EXPECT_EQ(screen_pixel_height(11), expected);
 }
 
-TEST_F(MainformTest, JapaneseFacesResolveToAnInstalledGothicFace) {
+TEST_F(WindowTest, JapaneseFacesResolveToAnInstalledGothicFace) {
     for (std::string_view face : {form::gothic_face, form::pgothic_face}) {
         const std::wstring chosen = installed_face(wide(face));
         LOGFONTW wanted{};
@@ -147,7 +147,7 @@ TEST_F(MainformTest, JapaneseFacesResolveToAnInstalledGothicFace) {
     }
 }
 
-TEST_F(MainformTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
+TEST_F(WindowTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
     HWND f = form_window();
     const LONG style = GetWindowLongW(f, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
@@ -163,7 +163,7 @@ TEST_F(MainformTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
     EXPECT_EQ(r.top, 103);
     EXPECT_EQ(r.right - r.left, 520);
     EXPECT_EQ(r.bottom - r.top, 260);
-    EXPECT_EQ(window.get_text(window.form()), form::form_title_at_creation);
+    EXPECT_EQ(layer.get_text(layer.form()), form::form_title_at_creation);
     EXPECT_TRUE(GetClassLongPtrW(f, GCL_STYLE) & CS_DBLCLKS);
     LOGBRUSH brush{};
     GetObjectW(reinterpret_cast<HBRUSH>(GetClassLongPtrW(f, GCLP_HBRBACKGROUND)), sizeof brush,
@@ -172,7 +172,7 @@ TEST_F(MainformTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
     EXPECT_NE(GetClassLongPtrW(f, GCLP_HICON), 0u);
 }
 
-TEST_F(MainformTest, ControlStylesFollowTheirKind) {
+TEST_F(WindowTest, ControlStylesFollowTheirKind) {
     const LONG edit = GetWindowLongW(control("ED_FORM"), GWL_STYLE);
     EXPECT_EQ(edit & (ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN),
               ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN);
@@ -195,7 +195,7 @@ TEST_F(MainformTest, ControlStylesFollowTheirKind) {
     }
 }
 
-TEST_F(MainformTest, ControlColoursComeFromTheDescription) {
+TEST_F(WindowTest, ControlColoursComeFromTheDescription) {
     HDC dc = CreateCompatibleDC(nullptr);
     for (const form::control_description& d : form::mainform.controls) {
         if (d.kind == form::control_kind::command_button) continue;
@@ -214,7 +214,7 @@ TEST_F(MainformTest, ControlColoursComeFromTheDescription) {
     DeleteDC(dc);
 }
 
-TEST_F(MainformTest, ButtonsAreDrawnWhiteWithBlackCaptions) {
+TEST_F(WindowTest, ButtonsAreDrawnWhiteWithBlackCaptions) {
     for (const char* name : {"BT_1", "BT_2", "BT_3"}) {
         SCOPED_TRACE(name);
         HWND button = control(name);
@@ -241,43 +241,43 @@ TEST_F(MainformTest, ButtonsAreDrawnWhiteWithBlackCaptions) {
     }
 }
 
-TEST_F(MainformTest, TextsCrossTheBoundaryAsCodePage932) {
+TEST_F(WindowTest, TextsCrossTheBoundaryAsCodePage932) {
     // 取消, a CR LF, half-width katakana, a backslash-second-byte character (ソ) and ASCII.
     const std::string text = "\x8E\xE6\x8F\xC1\r\n\xB8\xD8\xAF\xCC\x83\x5C<BR>\r\n";
-    window.set_text(window.control("ED_FORM"), text);
-    EXPECT_EQ(window.get_text(window.control("ED_FORM")), text);
-    window.set_text(window.form(),
+    layer.set_text(layer.control("ED_FORM"), text);
+    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), text);
+    layer.set_text(layer.form(),
                     std::string(form::title_base) + std::string(form::text_mode_suffix));
-    EXPECT_EQ(window.get_text(window.form()),
+    EXPECT_EQ(layer.get_text(layer.form()),
               std::string(form::title_base) + std::string(form::text_mode_suffix));
 
     // Code page 932 has two codes for "≒" (NEC row 13 and the JIS row): the round trip through
     // Unicode comes back with the JIS one.
-    window.set_text(window.control("T_MSG"), "\x87\x90");
-    EXPECT_EQ(window.get_text(window.control("T_MSG")), "\x81\xE0");
+    layer.set_text(layer.control("T_MSG"), "\x87\x90");
+    EXPECT_EQ(layer.get_text(layer.control("T_MSG")), "\x81\xE0");
 
     // A lone lead byte is no character: it shows as the platform's replacement and breaks nothing.
-    window.set_text(window.control("ED_FORM"), "a\x82");
-    const std::string shown = window.get_text(window.control("ED_FORM"));
+    layer.set_text(layer.control("ED_FORM"), "a\x82");
+    const std::string shown = layer.get_text(layer.control("ED_FORM"));
     EXPECT_EQ(shown.substr(0, 1), "a");
     EXPECT_GE(shown.size(), 2u);
-    window.set_text(window.control("ED_FORM"), "\x82");
-    window.get_text(window.control("ED_FORM"));
+    layer.set_text(layer.control("ED_FORM"), "\x82");
+    layer.get_text(layer.control("ED_FORM"));
 
-    window.set_text(window.control("ED_FORM"), "");
-    EXPECT_EQ(window.get_text(window.control("ED_FORM")), "");
+    layer.set_text(layer.control("ED_FORM"), "");
+    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), "");
 }
 
-TEST_F(MainformTest, ShowAndHideChangeOnlyVisibility) {
-    const handle convert = window.control("T_CNVGO");
-    window.show(convert, true);
+TEST_F(WindowTest, ShowAndHideChangeOnlyVisibility) {
+    const handle convert = layer.control("T_CNVGO");
+    layer.show(convert, true);
     EXPECT_TRUE(IsWindowVisible(control("T_CNVGO")));
-    window.show(convert, false);
+    layer.show(convert, false);
     EXPECT_FALSE(IsWindowVisible(control("T_CNVGO")));
-    EXPECT_EQ(window.get_text(convert), form::convert_caption);
+    EXPECT_EQ(layer.get_text(convert), form::convert_caption);
 }
 
-TEST_F(MainformTest, BadNamesAndHandlesAreFailuresWithTheProgramsNumbers) {
+TEST_F(WindowTest, BadNamesAndHandlesAreFailuresWithTheProgramsNumbers) {
     const auto number_of = [](auto&& operation) {
         try {
             operation();
@@ -286,19 +286,19 @@ TEST_F(MainformTest, BadNamesAndHandlesAreFailuresWithTheProgramsNumbers) {
         }
         return 0;
     };
-    EXPECT_EQ(number_of([&] { window.control("ED_FORMS"); }), error::no_such_control);
-    EXPECT_EQ(number_of([&] { window.control("ed_form"); }), error::no_such_control);
-    EXPECT_EQ(number_of([&] { window.set_text(0, "x"); }), error::no_such_window);
-    EXPECT_EQ(number_of([&] { window.get_text(reinterpret_cast<handle>(GetDesktopWindow())); }),
+    EXPECT_EQ(number_of([&] { layer.control("ED_FORMS"); }), error::no_such_control);
+    EXPECT_EQ(number_of([&] { layer.control("ed_form"); }), error::no_such_control);
+    EXPECT_EQ(number_of([&] { layer.set_text(0, "x"); }), error::no_such_window);
+    EXPECT_EQ(number_of([&] { layer.get_text(reinterpret_cast<handle>(GetDesktopWindow())); }),
               error::no_such_window);
-    const handle edit = window.control("ED_FORM");
+    const handle edit = layer.control("ED_FORM");
     DestroyWindow(form_window());
-    EXPECT_FALSE(window.form_exists());
-    EXPECT_EQ(number_of([&] { window.set_text(edit, "x"); }), error::no_such_window);
-    EXPECT_EQ(number_of([&] { window.form(); }), error::no_such_window);
+    EXPECT_FALSE(layer.form_exists());
+    EXPECT_EQ(number_of([&] { layer.set_text(edit, "x"); }), error::no_such_window);
+    EXPECT_EQ(number_of([&] { layer.form(); }), error::no_such_window);
 }
 
-TEST_F(MainformTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
+TEST_F(WindowTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
     struct {
         const char* control;
         UINT message;
@@ -316,7 +316,7 @@ TEST_F(MainformTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
         sink.events.clear();
         SendMessageW(control(c.control), c.message, c.message == BM_CLICK ? 0 : MK_LBUTTON,
                      MAKELPARAM(2, 2));
-        window.process_pending();
+        layer.process_pending();
         EXPECT_EQ(sink.events, c.raised);
     }
 
@@ -327,12 +327,12 @@ TEST_F(MainformTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
          std::initializer_list<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
         SendMessageW(control("BT_1"), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
                      MAKELPARAM(4, 4));
-    window.process_pending();
+    layer.process_pending();
     EXPECT_THAT(sink.events, ElementsAre(Pair("BT_1", "ON"), Pair("BT_1", "ON")));
 }
 
-TEST_F(MainformTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
-    window.give_focus(window.control("ED_FORM"));
+TEST_F(WindowTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
+    layer.give_focus(layer.control("ED_FORM"));
     const std::vector<HWND> round = {control("BT_1"), control("BT_2"), control("BT_3"),
                                      form_window(), control("ED_FORM")};
     for (HWND expected : round) {
@@ -348,7 +348,7 @@ TEST_F(MainformTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
     key(VK_SHIFT, false);
 
     // Held down, Tab moves the focus once.
-    window.give_focus(window.control("ED_FORM"));
+    layer.give_focus(layer.control("ED_FORM"));
     key(VK_TAB, true);
     key(VK_TAB, true);
     key(VK_TAB, true);
@@ -357,12 +357,12 @@ TEST_F(MainformTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
     EXPECT_THAT(sink.events, IsEmpty());
 }
 
-TEST_F(MainformTest, EnterInTheEditBoxIsANewLineAndPressesNoButton) {
-    window.give_focus(window.control("ED_FORM"));
+TEST_F(WindowTest, EnterInTheEditBoxIsANewLineAndPressesNoButton) {
+    layer.give_focus(layer.control("ED_FORM"));
     press('A');
     press(VK_RETURN);
     press('B');
-    EXPECT_EQ(window.get_text(window.control("ED_FORM")), "a\r\nb");
+    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), "a\r\nb");
     EXPECT_EQ(GetFocus(), control("ED_FORM"));
     EXPECT_THAT(sink.events, IsEmpty());
 
@@ -373,11 +373,11 @@ TEST_F(MainformTest, EnterInTheEditBoxIsANewLineAndPressesNoButton) {
     EXPECT_EQ(GetFocus(), control("ED_FORM"));
 }
 
-TEST_F(MainformTest, EnterAndSpaceOnAButtonClickItOnKeyUpWithThePressedLookMeanwhile) {
+TEST_F(WindowTest, EnterAndSpaceOnAButtonClickItOnKeyUpWithThePressedLookMeanwhile) {
     for (WORD pressing : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
         SCOPED_TRACE(pressing);
         sink.events.clear();
-        window.give_focus(window.control("BT_3"));
+        layer.give_focus(layer.control("BT_3"));
         key(pressing, true);
         key(pressing, true);  // a repeat
         EXPECT_TRUE(SendMessageW(control("BT_3"), BM_GETSTATE, 0, 0) & BST_PUSHED);
@@ -388,9 +388,9 @@ TEST_F(MainformTest, EnterAndSpaceOnAButtonClickItOnKeyUpWithThePressedLookMeanw
     }
 }
 
-TEST_F(MainformTest, CloseRequestsDestroyTheWindowAtOnce) {
+TEST_F(WindowTest, CloseRequestsDestroyTheWindowAtOnce) {
     for (WPARAM command : {WPARAM(0), WPARAM(SC_CLOSE)}) {
-        mainform other(form::mainform);
+        window other(form::mainform);
         recording_sink other_sink;
         other.attach(other_sink);
         other.show_window(SW_SHOWNORMAL);
@@ -406,7 +406,7 @@ TEST_F(MainformTest, CloseRequestsDestroyTheWindowAtOnce) {
     }
 }
 
-TEST_F(MainformTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
+TEST_F(WindowTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     HMENU menu = GetSystemMenu(form_window(), FALSE);
     const int count = GetMenuItemCount(menu);
     ASSERT_GE(count, 2);

@@ -1,4 +1,4 @@
-#include "platform/win32/mainform.hpp"
+#include "platform/win32/window.hpp"
 
 #include <windows.h>
 
@@ -39,7 +39,7 @@ struct control_entry {
 
 // Everything the window layer keeps: the window, its controls with their GDI objects, and the
 // state of the keyboard handling between messages.
-struct mainform::state {
+struct window::state {
     const form::window_description* description = nullptr;
     HINSTANCE instance = nullptr;
     HWND form = nullptr;
@@ -110,8 +110,8 @@ struct mainform::state {
 
 namespace {
 
-mainform::state* state_of(HWND window) {
-    return reinterpret_cast<mainform::state*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+window::state* state_of(HWND window) {
+    return reinterpret_cast<window::state*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -121,7 +121,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
                           reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
         return DefWindowProcW(window, message, wparam, lparam);
     }
-    mainform::state* layer = state_of(window);
+    window::state* layer = state_of(window);
     if (layer == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
         case WM_COMMAND:
@@ -235,7 +235,7 @@ bool is_repeat(LPARAM lparam) {
 
 // ---- building the window ----
 
-mainform::mainform(const form::window_description& description)
+window::window(const form::window_description& description)
     : state_(std::make_unique<state>()) {
     state& s = *state_;
     s.description = &description;
@@ -294,7 +294,7 @@ mainform::mainform(const form::window_description& description)
     }
 }
 
-mainform::~mainform() {
+window::~window() {
     state& s = *state_;
     if (s.form != nullptr && IsWindow(s.form)) DestroyWindow(s.form);
     for (control_entry& entry : s.controls) {
@@ -304,14 +304,14 @@ mainform::~mainform() {
     DeleteObject(s.form_background);
 }
 
-void mainform::show_window(int show_state) {
+void window::show_window(int show_state) {
     ShowWindow(state_->form, show_state);
     UpdateWindow(state_->form);
 }
 
 // ---- the window procedure's handlers ----
 
-void mainform::state::on_command(WPARAM wparam, LPARAM lparam) {
+void window::state::on_command(WPARAM wparam, LPARAM lparam) {
     HWND source = reinterpret_cast<HWND>(lparam);
     const control_entry* entry = entry_of(source);
     if (entry == nullptr) return;
@@ -332,7 +332,7 @@ void mainform::state::on_command(WPARAM wparam, LPARAM lparam) {
     }
 }
 
-LRESULT mainform::state::on_control_colour(HDC dc, HWND control) {
+LRESULT window::state::on_control_colour(HDC dc, HWND control) {
     const control_entry* entry = entry_of(control);
     if (entry == nullptr) return reinterpret_cast<LRESULT>(form_background);
     SetTextColor(dc, colour_ref(entry->description->text_colour));
@@ -340,7 +340,7 @@ LRESULT mainform::state::on_control_colour(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(entry->background);
 }
 
-void mainform::state::on_draw_button(const DRAWITEMSTRUCT& item) {
+void window::state::on_draw_button(const DRAWITEMSTRUCT& item) {
     const control_entry* entry = entry_of(item.hwndItem);
     if (entry == nullptr) return;
     HDC dc = item.hDC;
@@ -373,7 +373,7 @@ void mainform::state::on_draw_button(const DRAWITEMSTRUCT& item) {
     }
 }
 
-bool mainform::state::on_system_command(WPARAM command) {
+bool window::state::on_system_command(WPARAM command) {
     switch (command & 0xFFF0) {
         case copy_text_command:
             copy_text();
@@ -386,7 +386,7 @@ bool mainform::state::on_system_command(WPARAM command) {
     }
 }
 
-void mainform::state::copy_text() {
+void window::state::copy_text() {
     // The text printed on the window itself: the program prints none.
     try {
         put_text_on_clipboard(form, "");
@@ -395,7 +395,7 @@ void mainform::state::copy_text() {
     }
 }
 
-void mainform::state::copy_graphic() {
+void window::state::copy_graphic() {
     RECT client{};
     GetClientRect(form, &client);
     HDC window_dc = GetDC(form);
@@ -413,13 +413,13 @@ void mainform::state::copy_graphic() {
     }
 }
 
-void mainform::state::on_close() {
+void window::state::on_close() {
     // Granted at once: the program has no handler for the question.
     raise(form, event_kind::queryclose);
     DestroyWindow(form);
 }
 
-void mainform::state::on_activate(WPARAM wparam) {
+void window::state::on_activate(WPARAM wparam) {
     if (LOWORD(wparam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (is_ours(focus)) focus_before_deactivation = focus;
@@ -434,7 +434,7 @@ void mainform::state::on_activate(WPARAM wparam) {
 
 // ---- the keyboard ----
 
-void mainform::state::move_focus(bool backwards) {
+void window::state::move_focus(bool backwards) {
     const place next = form::next_tab_stop(*description, place_of(GetFocus()), backwards,
                                            [this](place stop) {
                                                return (GetWindowLongW(controls[stop].window,
@@ -444,7 +444,7 @@ void mainform::state::move_focus(bool backwards) {
     SetFocus(next == window_itself ? form : controls[next].window);
 }
 
-bool mainform::state::pre_process(const MSG& message) {
+bool window::state::pre_process(const MSG& message) {
     if (!is_ours(message.hwnd)) return false;
     if (message.message == WM_KEYDOWN) {
         if (message.wParam == VK_TAB) {
@@ -477,7 +477,7 @@ bool mainform::state::pre_process(const MSG& message) {
     return false;
 }
 
-void mainform::state::handle(MSG& message) {
+void window::state::handle(MSG& message) {
     if (!pre_process(message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -491,47 +491,47 @@ void mainform::state::handle(MSG& message) {
 
 // ---- the operations of the window layer ----
 
-void mainform::attach(event_sink& sink) {
+void window::attach(event_sink& sink) {
     state_->sink = &sink;
 }
 
-handle mainform::form() {
+handle window::form() {
     return handle_of(state_->checked(handle_of(state_->form)));
 }
 
-handle mainform::control(std::string_view name) {
+handle window::control(std::string_view name) {
     for (const control_entry& entry : state_->controls)
         if (entry.description->name == name)
             return handle_of(state_->checked(handle_of(entry.window)));
     throw failure(error::no_such_control, {});
 }
 
-void mainform::set_text(handle target, std::string_view text) {
-    HWND window = state_->checked(target);
-    if (!SetWindowTextW(window, wide(text).c_str())) throw last_error_failure();
+void window::set_text(handle target, std::string_view text) {
+    HWND target_window = state_->checked(target);
+    if (!SetWindowTextW(target_window, wide(text).c_str())) throw last_error_failure();
 }
 
-std::string mainform::get_text(handle target) {
-    HWND window = state_->checked(target);
-    const int length = GetWindowTextLengthW(window);
+std::string window::get_text(handle target) {
+    HWND target_window = state_->checked(target);
+    const int length = GetWindowTextLengthW(target_window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    const int copied = GetWindowTextW(target_window, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied));
     return narrow(text);
 }
 
-void mainform::show(handle target, bool visible) {
+void window::show(handle target, bool visible) {
     ShowWindow(state_->checked(target), visible ? SW_SHOW : SW_HIDE);
 }
 
-void mainform::give_focus(handle target) {
+void window::give_focus(handle target) {
     SetFocus(state_->checked(target));
 }
 
 namespace {
 
 // A modal box; the focus inside MAINFORM comes back to where it was.
-int message_box(mainform::state& s, HWND owner, std::string_view caption, std::string_view text,
+int message_box(window::state& s, HWND owner, std::string_view caption, std::string_view text,
                 UINT style) {
     const HWND focus = GetFocus();
     const int result = MessageBoxW(owner, wide(text).c_str(), wide(caption).c_str(), style);
@@ -542,24 +542,24 @@ int message_box(mainform::state& s, HWND owner, std::string_view caption, std::s
     return result;
 }
 
-HWND owner_window(const mainform::state& s, handle owner) {
+HWND owner_window(const window::state& s, handle owner) {
     if (owner == 0) return nullptr;
     return GetAncestor(s.checked(owner), GA_ROOT);
 }
 
 }  // namespace
 
-answer mainform::ask(handle owner, std::string_view caption, std::string_view text) {
+answer window::ask(handle owner, std::string_view caption, std::string_view text) {
     const int result = message_box(*state_, owner_window(*state_, owner), caption, text,
                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
     return result == IDYES ? answer::yes : answer::no;
 }
 
-void mainform::tell(handle owner, std::string_view caption, std::string_view text) {
+void window::tell(handle owner, std::string_view caption, std::string_view text) {
     message_box(*state_, owner_window(*state_, owner), caption, text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void mainform::show_notice(notice_kind kind, std::string_view caption, std::string_view text) {
+void window::show_notice(notice_kind kind, std::string_view caption, std::string_view text) {
     if (!form_exists()) {
         show_notice_without_window(kind, caption, text);
         return;
@@ -567,7 +567,7 @@ void mainform::show_notice(notice_kind kind, std::string_view caption, std::stri
     message_box(*state_, state_->form, caption, text, notice_style(kind));
 }
 
-void mainform::process_pending() {
+void window::process_pending() {
     MSG message{};
     while (form_exists() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -578,7 +578,7 @@ void mainform::process_pending() {
     }
 }
 
-void mainform::process_one() {
+void window::process_one() {
     if (!form_exists()) return;
     MSG message{};
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -591,7 +591,7 @@ void mainform::process_one() {
     state_->handle(message);
 }
 
-bool mainform::form_exists() {
+bool window::form_exists() {
     return state_->form != nullptr && IsWindow(state_->form);
 }
 
