@@ -35,10 +35,10 @@ class window final : public window_layer {
     void process_one() override;
     bool form_exists() override;
 
-    struct state;
+    struct parts;
 
   private:
-    std::unique_ptr<state> state_;
+    std::unique_ptr<parts> parts_;
 };
 
 // The notices before MAINFORM exists or after it is gone: a box with no owner.

@@ -1,0 +1,114 @@
+#pragma once
+// What the Win32 window layer keeps: the window, its controls with their GDI objects, and the
+// state of the keyboard handling between messages. Private to platform/win32: window.cpp offers the
+// operations, build.cpp builds the window from the description and input_rules.cpp turns the
+// window messages into events.
+
+#include <windows.h>
+
+#include <exception>
+#include <vector>
+
+#include "form/window_description.hpp"
+#include "platform/failure.hpp"
+#include "platform/win32/window.hpp"
+
+namespace bidloom::platform::win32 {
+
+inline handle handle_of(HWND window) {
+    return reinterpret_cast<handle>(window);
+}
+
+inline COLORREF colour_ref(form::colour c) {
+    return RGB(c.red, c.green, c.blue);
+}
+
+struct control_entry {
+    const form::control_description* description;
+    HWND window = nullptr;
+    HFONT font = nullptr;
+    HBRUSH background = nullptr;
+};
+
+struct window::parts {
+    const form::window_description* description = nullptr;
+    HINSTANCE instance = nullptr;
+    HWND form = nullptr;
+    HBRUSH form_background = nullptr;
+    // In the order of the description, one for each of its controls.
+    std::vector<control_entry> controls;
+    event_sink* sink = nullptr;
+    // A failure inside the window procedure, carried out of DispatchMessageW.
+    std::exception_ptr failure_in_procedure;
+    // The button that Enter or Space went down on, and which of the two keys it was.
+    HWND key_pressed_button = nullptr;
+    WPARAM pressing_key = 0;
+    // The focus as it was when the window last lost the activation.
+    HWND focus_before_deactivation = nullptr;
+
+    const control_entry* entry_of(HWND window) const {
+        for (const control_entry& entry : controls)
+            if (entry.window == window) return &entry;
+        return nullptr;
+    }
+
+    bool is_ours(HWND window) const {
+        return window != nullptr && form != nullptr && (window == form || IsChild(form, window));
+    }
+
+    bool is_button(HWND window) const {
+        const control_entry* entry = entry_of(window);
+        return entry != nullptr && entry->description->kind == form::control_kind::command_button;
+    }
+
+    HWND checked(handle target) const {
+        HWND window = reinterpret_cast<HWND>(target);
+        if (target == 0 || !IsWindow(window) || !is_ours(window))
+            throw failure(error::no_such_window, {});
+        return window;
+    }
+
+    // The place of a control in the description, or the window itself for anything else.
+    place place_of(HWND window) const {
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i].window == window) return i;
+        return window_itself;
+    }
+
+    // The typed event of `source` to the attached sink (input_rules.cpp).
+    void raise(HWND source, event_kind kind);
+
+    // Message handlers of the window procedure. The look (build.cpp):
+    LRESULT on_control_colour(HDC dc, HWND control);
+    void on_draw_button(const DRAWITEMSTRUCT& item);
+    // What input does (input_rules.cpp):
+    void on_command(WPARAM wparam, LPARAM lparam);
+    bool on_system_command(WPARAM command);
+    void on_close();
+    void on_activate(WPARAM wparam);
+    void on_destroy();
+    void copy_text();
+    void copy_graphic();
+
+    // Keyboard handling before the messages reach their windows; true when the message is used up
+    // (input_rules.cpp).
+    bool pre_process(const MSG& message);
+    void move_focus(bool backwards);
+    // One window message: pre-processed, dispatched, and a failure inside rethrown.
+    void handle(MSG& message);
+};
+
+// Registers the window class and creates the window with its window-menu additions and its
+// controls, hidden, from `into.description` (build.cpp). Throws platform::failure when the system
+// refuses.
+void build_window(window::parts& into);
+// Destroys the window where it still exists and deletes the fonts and brushes of the build.
+void take_down_window(window::parts& built);
+
+// The window procedure of MAINFORM, which its window class names (input_rules.cpp).
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Makes every press of the mouse on `button` a press, the second of a double-click too
+// (input_rules.cpp).
+void take_double_clicks_as_presses(HWND button);
+
+}  // namespace bidloom::platform::win32
