@@ -2,9 +2,9 @@
 
 #include "app/file_loader.hpp"
 #include "app/program_folder.hpp"
+#include "form/captions.hpp"
 #include "form/schedule_update.hpp"
 #include "platform/failure.hpp"
-#include "form/captions.hpp"
 
 namespace bidloom::app {
 namespace {
@@ -18,7 +18,8 @@ void take_waiting_input(form::program_context& context) {
 
 }  // namespace
 
-void load_file(form::program_context& context, const std::filesystem::path::string_type& file_name) {
+void load_file(form::program_context& context,
+               const std::filesystem::path::string_type& file_name) {
     if (is_invalid_file_name(file_name)) context.fail(platform::error::bad_file_name);
     const std::string bytes = context.read_file(std::filesystem::path(file_name));
     if (auto text = loaded_text(bytes)) context.set_text(context.state.ed_form, *text);

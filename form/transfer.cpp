@@ -31,8 +31,7 @@ void confirm(program_context& context, platform::handle owner) {
         context.tell(owner, state.title_base, clipboard_failed_message);
         return;
     }
-    if (context.ask(owner, state.title_base, transferred_question) ==
-        platform::answer::yes) {
+    if (context.ask(owner, state.title_base, transferred_question) == platform::answer::yes) {
         context.end_program();
     }
 }

@@ -1,13 +1,12 @@
 // Execute, Clear, Back to TEXT, Cancel and Undo.
 
+#include "form/captions.hpp"
 #include "form/handlers.hpp"
 #include "form/transfer.hpp"
-#include "form/captions.hpp"
 #include "text/line_breaks.hpp"
 
 namespace bidloom::form {
 namespace {
-
 
 void execute(program_context& context) {
     program_state& state = context.state;
@@ -62,8 +61,7 @@ void fe_bt_2_on(program_context& context, platform::handle) {
 }
 
 void fe_bt_3_on(program_context& context, platform::handle source) {
-    if (context.ask(source, context.state.title_base, cancel_question) ==
-        platform::answer::yes) {
+    if (context.ask(source, context.state.title_base, cancel_question) == platform::answer::yes) {
         context.end_program();
     }
 }

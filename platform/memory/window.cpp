@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "form/tab_ring.hpp"
+
 #include "platform/failure.hpp"
 
 namespace bidloom::platform::memory {
@@ -28,8 +30,7 @@ void seller_input::press(std::string_view button) {
 void seller_input::click(std::string_view label) {
     steps_.push_back([label = std::string(label)](window& window) {
         const auto& control = window.named(label);
-        if (control.kind != form::control_kind::label)
-            throw std::logic_error("no label: " + label);
+        if (control.kind != form::control_kind::label) throw std::logic_error("no label: " + label);
         if (control.visible) window.raise(label, event_kind::click);
     });
 }
@@ -38,6 +39,29 @@ void seller_input::double_click(std::string_view label) {
     click(label);
     steps_.push_back([label = std::string(label)](window& window) {
         if (window.named(label).visible) window.raise(label, event_kind::dblclick);
+    });
+}
+
+void seller_input::tab(bool backwards) {
+    steps_.push_back([backwards](window& window) {
+        const place next =
+            form::next_tab_stop(window.description_, window.place_of(window.focus_), backwards,
+                                [&window](place stop) { return window.controls_[stop].visible; });
+        window.focus_ =
+            next == window_itself ? window::form_handle : window::form_handle + 1 + next;
+    });
+}
+
+void seller_input::enter() {
+    steps_.push_back([](window& window) {
+        if (window.focus_ == window::form_handle || window.focus_ == 0) return;
+        window::control_state& focused = window.control_of(window.focus_);
+        if (focused.kind == form::control_kind::edit_box) {
+            focused.text += "\r\n";
+            window.raise(focused.name, event_kind::change);
+        } else if (focused.kind == form::control_kind::command_button) {
+            window.raise(focused.name, event_kind::on);
+        }
     });
 }
 
@@ -53,7 +77,7 @@ void seller_input::meanwhile(std::function<void()> action) {
 }
 
 window::window(const form::window_description& description)
-    : title_(description.title) {
+    : description_(description), title_(description.title) {
     for (const auto& control : description.controls) {
         controls_.push_back({std::string(control.name), control.kind, std::string(control.text),
                              control.visible_at_start});
@@ -114,8 +138,7 @@ void window::give_focus(handle target) {
     focus_ = target;
 }
 
-answer window::ask(handle owner, std::string_view caption,
-                                    std::string_view text) {
+answer window::ask(handle owner, std::string_view caption, std::string_view text) {
     questions.push_back({name_of(owner), std::string(caption), std::string(text)});
     if (answers.empty()) throw std::logic_error("a question nobody answers: " + std::string(text));
     const answer given = answers.front();
@@ -127,8 +150,7 @@ void window::tell(handle owner, std::string_view caption, std::string_view text)
     messages.push_back({name_of(owner), std::string(caption), std::string(text)});
 }
 
-void window::show_notice(notice_kind kind, std::string_view caption,
-                                std::string_view text) {
+void window::show_notice(notice_kind kind, std::string_view caption, std::string_view text) {
     notices.push_back({kind, std::string(caption), std::string(text)});
 }
 
@@ -153,6 +175,12 @@ window::control_state& window::control_of(handle target) {
         throw failure(error::no_such_window, "");
     }
     return controls_[target - form_handle - 1];
+}
+
+place window::place_of(handle target) const {
+    if (target > form_handle && target <= form_handle + controls_.size())
+        return target - form_handle - 1;
+    return window_itself;
 }
 
 const window::control_state* window::find(std::string_view name) const {
