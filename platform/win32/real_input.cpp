@@ -45,32 +45,36 @@ unsigned long taken_so_far() {
     return taken_input;
 }
 
-void send(INPUT input) {
-    SendInput(1, &input, sizeof input);
-}
-
-void send_key(WORD virtual_key, bool down) {
+INPUT key_input(WORD virtual_key, bool down) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtual_key;
     input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    send(input);
+    return input;
 }
 
-void move_pointer(POINT screen) {
+INPUT pointer_move(POINT screen) {
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dx = static_cast<LONG>(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
     input.mi.dy = static_cast<LONG>(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    send(input);
+    return input;
 }
 
-void left_button(DWORD flags) {
+INPUT left_button(DWORD flags) {
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;
-    send(input);
+    return input;
+}
+
+// Every key and every mouse button going down or up is one message; a move of the pointer may be
+// merged with another or be none.
+bool makes_a_message(const INPUT& input) {
+    constexpr DWORD buttons = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP;
+    return input.type == INPUT_KEYBOARD ||
+           (input.type == INPUT_MOUSE && (input.mi.dwFlags & buttons) != 0);
 }
 
 POINT centre_of(HWND window) {
@@ -81,7 +85,11 @@ POINT centre_of(HWND window) {
 
 }  // namespace
 
-void real_input::handle_until_taken(unsigned long taken_before, unsigned long messages) {
+void real_input::give(std::vector<INPUT> input) {
+    const auto messages = static_cast<unsigned long>(
+        std::count_if(input.begin(), input.end(), makes_a_message));
+    const unsigned long taken_before = taken_so_far();
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
     // The limit only keeps input that went astray from holding the test program for ever.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
@@ -97,20 +105,20 @@ void real_input::handle_until_taken(unsigned long taken_before, unsigned long me
 }
 
 void real_input::key(WORD virtual_key, bool down) {
-    const unsigned long before = taken_so_far();
-    send_key(virtual_key, down);
-    handle_until_taken(before, 1);
+    give({key_input(virtual_key, down)});
+}
+
+void real_input::hold_down(WORD virtual_key, int times) {
+    give(std::vector<INPUT>(static_cast<std::size_t>(times), key_input(virtual_key, true)));
 }
 
 void real_input::press(WORD virtual_key) {
-    key(virtual_key, true);
-    key(virtual_key, false);
+    give({key_input(virtual_key, true), key_input(virtual_key, false)});
 }
 
 void real_input::press_with(WORD modifier, WORD virtual_key) {
-    key(modifier, true);
-    press(virtual_key);
-    key(modifier, false);
+    give({key_input(modifier, true), key_input(virtual_key, true), key_input(virtual_key, false),
+          key_input(modifier, false)});
 }
 
 void real_input::click(HWND target) {
@@ -123,21 +131,13 @@ void real_input::click(HWND target) {
 void real_input::double_click(HWND target) {
     POINT at = centre_of(target);
     at.x -= GetSystemMetrics(SM_CXDOUBLECLK);
-    const unsigned long before = taken_so_far();
-    move_pointer(at);
-    for (int press = 0; press < 2; ++press) {
-        left_button(MOUSEEVENTF_LEFTDOWN);
-        left_button(MOUSEEVENTF_LEFTUP);
-    }
-    handle_until_taken(before, 4);
+    give({pointer_move(at), left_button(MOUSEEVENTF_LEFTDOWN), left_button(MOUSEEVENTF_LEFTUP),
+          left_button(MOUSEEVENTF_LEFTDOWN), left_button(MOUSEEVENTF_LEFTUP)});
 }
 
 void real_input::click_at(POINT screen) {
-    const unsigned long before = taken_so_far();
-    move_pointer(screen);
-    left_button(MOUSEEVENTF_LEFTDOWN);
-    left_button(MOUSEEVENTF_LEFTUP);
-    handle_until_taken(before, 2);
+    give({pointer_move(screen), left_button(MOUSEEVENTF_LEFTDOWN),
+          left_button(MOUSEEVENTF_LEFTUP)});
 }
 
 std::optional<POINT> real_input::close_box(HWND form) {

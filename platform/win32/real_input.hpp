@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/win32/window.hpp"
 
@@ -18,6 +19,8 @@ class real_input {
 
     // A key going down (again, while it is held: a repeat) or up.
     void key(WORD virtual_key, bool down);
+    // The key going down `times` times in one go: pressed, then repeating while it is held.
+    void hold_down(WORD virtual_key, int times);
     void press(WORD virtual_key);
     // The key pressed while `modifier` (Shift, Ctrl) is held.
     void press_with(WORD modifier, WORD virtual_key);
@@ -35,7 +38,11 @@ class real_input {
     static std::optional<POINT> close_box(HWND form);
 
   private:
-    void handle_until_taken(unsigned long taken_before, unsigned long messages);
+    // The input in one go, then the window's message handling until it has taken every key and
+    // button message of it. A keystroke goes in one go so that the system's key state has it whole
+    // whenever the display tells the system which keys are down (as it does after the window gains
+    // the focus or the pointer).
+    void give(std::vector<INPUT> input);
 
     window& layer_;
     bool single_clicks_right_ = false;

@@ -1,43 +1,32 @@
-// MAINFORM as the Win32 layer builds it, driven with window messages and real keyboard input.
+// MAINFORM as the Win32 layer builds it: its native look, its window menu, and what the keyboard
+// and the mouse do to it beyond the contract of every window layer (contract_test.cpp), driven with
+// window messages and real input.
 
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <initializer_list>
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "form/runtime.hpp"
+#include "form/captions.hpp"
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/fonts.hpp"
-#include "form/runtime.hpp"
-#include "platform/win32/window.hpp"
+#include "platform/win32/real_input.hpp"
 #include "platform/win32/system_text.hpp"
-#include "form/captions.hpp"
+#include "platform/win32/window.hpp"
+#include "tests/contract/window_layer_contract.hpp"
 
 namespace bidloom::platform::win32 {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::Pair;
-
-// Keeps the events that input raises; the edit box's own notifications (CHANGE, SETFOCUS,
-// KILLFOCUS) come with every key and focus change and are left out.
-struct recording_sink final : event_sink {
-    std::vector<std::pair<std::string, std::string>> events;
-    void raise(handle, place from, event_kind kind) override {
-        const std::string_view name = form::name_at(form::mainform, from);
-        if (name == "ED_FORM") return;
-        events.emplace_back(std::string(name), std::string(form::event_word(kind)));
-    }
-};
 
 COLORREF colour_ref(form::colour c) {
     return RGB(c.red, c.green, c.blue);
@@ -46,7 +35,8 @@ COLORREF colour_ref(form::colour c) {
 class WindowTest : public ::testing::Test {
   protected:
     window layer{form::mainform};
-    recording_sink sink;
+    contract::recording_sink sink;
+    real_input input{layer};
 
     void SetUp() override {
         layer.attach(sink);
@@ -63,28 +53,6 @@ class WindowTest : public ::testing::Test {
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, form_window(), reinterpret_cast<POINT*>(&r), 2);
         return r;
-    }
-
-    // Real key presses through the system's input queue, then the layer's message handling.
-    void key(WORD virtual_key, bool down) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = virtual_key;
-        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-        SendInput(1, &input, sizeof input);
-        settle();
-    }
-    void press(WORD virtual_key) {
-        key(virtual_key, true);
-        key(virtual_key, false);
-    }
-    // Lets the input reach the queue and handles it; no fixed wait beyond what the queue needs.
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        do {
-            layer.process_pending();
-            Sleep(5);
-        } while (std::chrono::steady_clock::now() < until);
     }
 };
 
@@ -104,7 +72,6 @@ TEST_F(WindowTest, BuildsEveryControlFromTheDescriptionInCreationOrder) {
         EXPECT_EQ(r.bottom - r.top, d.height);
         EXPECT_EQ(IsWindowVisible(child) != 0, d.visible_at_start);
         EXPECT_EQ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) != 0, d.tab_stop);
-        EXPECT_EQ(layer.get_text(layer.control(d.name)), d.text);
 
         LOGFONTW font{};
         ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)),
@@ -241,16 +208,7 @@ TEST_F(WindowTest, ButtonsAreDrawnWhiteWithBlackCaptions) {
     }
 }
 
-TEST_F(WindowTest, TextsCrossTheBoundaryAsCodePage932) {
-    // 取消, a CR LF, half-width katakana, a backslash-second-byte character (ソ) and ASCII.
-    const std::string text = "\x8E\xE6\x8F\xC1\r\n\xB8\xD8\xAF\xCC\x83\x5C<BR>\r\n";
-    layer.set_text(layer.control("ED_FORM"), text);
-    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), text);
-    layer.set_text(layer.form(),
-                    std::string(form::title_base) + std::string(form::text_mode_suffix));
-    EXPECT_EQ(layer.get_text(layer.form()),
-              std::string(form::title_base) + std::string(form::text_mode_suffix));
-
+TEST_F(WindowTest, CodePage932TextsComeBackAsTheSystemConvertsThem) {
     // Code page 932 has two codes for "≒" (NEC row 13 and the JIS row): the round trip through
     // Unicode comes back with the JIS one.
     layer.set_text(layer.control("T_MSG"), "\x87\x90");
@@ -262,115 +220,88 @@ TEST_F(WindowTest, TextsCrossTheBoundaryAsCodePage932) {
     EXPECT_EQ(shown.substr(0, 1), "a");
     EXPECT_GE(shown.size(), 2u);
     layer.set_text(layer.control("ED_FORM"), "\x82");
-    layer.get_text(layer.control("ED_FORM"));
-
-    layer.set_text(layer.control("ED_FORM"), "");
-    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), "");
+    EXPECT_NO_THROW(layer.get_text(layer.control("ED_FORM")));
 }
 
-TEST_F(WindowTest, ShowAndHideChangeOnlyVisibility) {
-    const handle convert = layer.control("T_CNVGO");
-    layer.show(convert, true);
-    EXPECT_TRUE(IsWindowVisible(control("T_CNVGO")));
-    layer.show(convert, false);
-    EXPECT_FALSE(IsWindowVisible(control("T_CNVGO")));
-    EXPECT_EQ(layer.get_text(convert), form::convert_caption);
-}
-
-TEST_F(WindowTest, BadNamesAndHandlesAreFailuresWithTheProgramsNumbers) {
-    const auto number_of = [](auto&& operation) {
-        try {
-            operation();
-        } catch (const failure& f) {
-            return f.error_number;
+TEST_F(WindowTest, WindowsOutsideMainformAreNoSuchWindow) {
+    // A window of this process that is none of MAINFORM's.
+    HWND stranger = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stranger, nullptr);
+    for (HWND outside : {GetDesktopWindow(), stranger}) {
+        SCOPED_TRACE(reinterpret_cast<std::uintptr_t>(outside));
+        const handle target = reinterpret_cast<handle>(outside);
+        const std::function<void()> operations[] = {
+            [&] { layer.set_text(target, "x"); },
+            [&] { layer.get_text(target); },
+            [&] { layer.show(target, true); },
+            [&] { layer.give_focus(target); },
+        };
+        for (const auto& operation : operations) {
+            int number = 0;
+            try {
+                operation();
+            } catch (const failure& f) {
+                number = f.error_number;
+            }
+            EXPECT_EQ(number, error::no_such_window);
         }
-        return 0;
-    };
-    EXPECT_EQ(number_of([&] { layer.control("ED_FORMS"); }), error::no_such_control);
-    EXPECT_EQ(number_of([&] { layer.control("ed_form"); }), error::no_such_control);
-    EXPECT_EQ(number_of([&] { layer.set_text(0, "x"); }), error::no_such_window);
-    EXPECT_EQ(number_of([&] { layer.get_text(reinterpret_cast<handle>(GetDesktopWindow())); }),
-              error::no_such_window);
-    const handle edit = layer.control("ED_FORM");
+    }
+    DestroyWindow(stranger);
+}
+
+TEST_F(WindowTest, AWindowDestroyedFromOutsideEndsTheMessageHandling) {
     DestroyWindow(form_window());
     EXPECT_FALSE(layer.form_exists());
-    EXPECT_EQ(number_of([&] { layer.set_text(edit, "x"); }), error::no_such_window);
-    EXPECT_EQ(number_of([&] { layer.form(); }), error::no_such_window);
+    // Both return at once: there is no window left to wait for.
+    layer.process_pending();
+    layer.process_one();
+    EXPECT_THAT(sink.texts(), IsEmpty());
 }
 
-TEST_F(WindowTest, MousePressesOnLabelsAndClicksOnButtonsRaiseEvents) {
+TEST_F(WindowTest, OnlyTheLeftButtonGoingDownOnALabelRaisesAnEvent) {
     struct {
-        const char* control;
         UINT message;
-        std::vector<std::pair<std::string, std::string>> raised;
+        std::vector<std::string> raised;
     } const cases[] = {
-        {"T_CTDAY", WM_LBUTTONDOWN, {{"T_CTDAY", "CLICK"}}},
-        {"T_CTDAY", WM_LBUTTONDBLCLK, {{"T_CTDAY", "DBLCLICK"}}},
-        {"T_MSG", WM_LBUTTONDOWN, {{"T_MSG", "CLICK"}}},
-        {"T_CTDAY", WM_RBUTTONDOWN, {}},
-        {"T_CTDAY", WM_LBUTTONUP, {}},
-        {"BT_3", BM_CLICK, {{"BT_3", "ON"}}},
+        {WM_LBUTTONDOWN, {"T_CTDAY CLICK"}},  // the messages do reach the label
+        {WM_RBUTTONDOWN, {}},
+        {WM_RBUTTONDBLCLK, {}},
+        {WM_LBUTTONUP, {}},
+        {WM_MOUSEMOVE, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.message));
+        SCOPED_TRACE(c.message);
         sink.events.clear();
-        SendMessageW(control(c.control), c.message, c.message == BM_CLICK ? 0 : MK_LBUTTON,
-                     MAKELPARAM(2, 2));
+        SendMessageW(control("T_CTDAY"), c.message, MK_LBUTTON, MAKELPARAM(2, 2));
         layer.process_pending();
-        EXPECT_EQ(sink.events, c.raised);
+        EXPECT_EQ(sink.texts(), c.raised);
     }
-
-    // Two quick clicks on a button are two clicks, although the second press comes as a
-    // double-click.
-    sink.events.clear();
-    for (UINT message :
-         std::initializer_list<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-        SendMessageW(control("BT_1"), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
-                     MAKELPARAM(4, 4));
-    layer.process_pending();
-    EXPECT_THAT(sink.events, ElementsAre(Pair("BT_1", "ON"), Pair("BT_1", "ON")));
 }
 
-TEST_F(WindowTest, TabGoesRoundTheButtonsAndTheWindowItselfOnKeyDown) {
-    layer.give_focus(layer.control("ED_FORM"));
-    const std::vector<HWND> round = {control("BT_1"), control("BT_2"), control("BT_3"),
-                                     form_window(), control("ED_FORM")};
-    for (HWND expected : round) {
-        key(VK_TAB, true);
-        EXPECT_EQ(GetFocus(), expected);  // on the key down
-        key(VK_TAB, false);
-    }
-    key(VK_SHIFT, true);
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), form_window());
-    press(VK_TAB);
-    EXPECT_EQ(GetFocus(), control("BT_3"));
-    key(VK_SHIFT, false);
-
-    // Held down, Tab moves the focus once.
-    layer.give_focus(layer.control("ED_FORM"));
-    key(VK_TAB, true);
-    key(VK_TAB, true);
-    key(VK_TAB, true);
-    key(VK_TAB, false);
-    EXPECT_EQ(GetFocus(), control("BT_1"));
-    EXPECT_THAT(sink.events, IsEmpty());
+TEST_F(WindowTest, TwoQuickClicksOnAButtonAreTwoPresses) {
+    // The second press comes as a double-click, which an owner-drawn button would not click.
+    input.double_click(control("BT_1"));
+    EXPECT_THAT(sink.texts(), ElementsAre("BT_1 ON", "BT_1 ON"));
 }
 
-TEST_F(WindowTest, EnterInTheEditBoxIsANewLineAndPressesNoButton) {
-    layer.give_focus(layer.control("ED_FORM"));
-    press('A');
-    press(VK_RETURN);
-    press('B');
-    EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), "a\r\nb");
-    EXPECT_EQ(GetFocus(), control("ED_FORM"));
-    EXPECT_THAT(sink.events, IsEmpty());
+TEST_F(WindowTest, TabMovesTheFocusOnTheKeyDownAndOnceWhileItIsHeld) {
+    for (int downs : {1, 3}) {
+        SCOPED_TRACE(downs);
+        layer.give_focus(layer.control("ED_FORM"));
+        input.hold_down(VK_TAB, downs);
+        EXPECT_EQ(GetFocus(), control("BT_1"));
+        input.key(VK_TAB, false);
+        EXPECT_EQ(GetFocus(), control("BT_1"));
+    }
+    EXPECT_THAT(sink.texts(), IsEmpty());
+}
 
-    // Ctrl+Tab reaches the edit box and leaves the focus there.
-    key(VK_CONTROL, true);
-    press(VK_TAB);
-    key(VK_CONTROL, false);
+TEST_F(WindowTest, CtrlTabGoesToTheEditBoxAndLeavesTheFocusThere) {
+    layer.give_focus(layer.control("ED_FORM"));
+    input.press_with(VK_CONTROL, VK_TAB);
     EXPECT_EQ(GetFocus(), control("ED_FORM"));
+    EXPECT_THAT(sink.texts(), IsEmpty());
 }
 
 TEST_F(WindowTest, EnterAndSpaceOnAButtonClickItOnKeyUpWithThePressedLookMeanwhile) {
@@ -378,31 +309,41 @@ TEST_F(WindowTest, EnterAndSpaceOnAButtonClickItOnKeyUpWithThePressedLookMeanwhi
         SCOPED_TRACE(pressing);
         sink.events.clear();
         layer.give_focus(layer.control("BT_3"));
-        key(pressing, true);
-        key(pressing, true);  // a repeat
+        input.hold_down(pressing, 2);  // pressed and repeating
         EXPECT_TRUE(SendMessageW(control("BT_3"), BM_GETSTATE, 0, 0) & BST_PUSHED);
-        EXPECT_THAT(sink.events, IsEmpty());
-        key(pressing, false);
+        EXPECT_THAT(sink.texts(), IsEmpty());
+        input.key(pressing, false);
         EXPECT_FALSE(SendMessageW(control("BT_3"), BM_GETSTATE, 0, 0) & BST_PUSHED);
-        EXPECT_THAT(sink.events, ElementsAre(Pair("BT_3", "ON")));
+        EXPECT_THAT(sink.texts(), ElementsAre("BT_3 ON"));
     }
 }
 
-TEST_F(WindowTest, CloseRequestsDestroyTheWindowAtOnce) {
-    for (WPARAM command : {WPARAM(0), WPARAM(SC_CLOSE)}) {
-        window other(form::mainform);
-        recording_sink other_sink;
-        other.attach(other_sink);
-        other.show_window(SW_SHOWNORMAL);
-        HWND f = reinterpret_cast<HWND>(other.form());
-        if (command == 0)
-            PostMessageW(f, WM_CLOSE, 0, 0);
-        else
-            PostMessageW(f, WM_SYSCOMMAND, command, 0);
-        for (int i = 0; i < 100 && other.form_exists(); ++i) other.process_pending();
-        EXPECT_FALSE(other.form_exists());
-        EXPECT_THAT(other_sink.events, ElementsAre(Pair("MAINFORM", "QUERYCLOSE")));
-        other.process_one();  // returns at once for a window that is gone
+TEST_F(WindowTest, AKeyGoingUpOnAnotherControlThanItWentDownOnClicksNothing) {
+    layer.give_focus(layer.control("BT_2"));
+    input.key(VK_SPACE, true);
+    layer.give_focus(layer.control("BT_3"));
+    input.key(VK_SPACE, false);
+    EXPECT_FALSE(SendMessageW(control("BT_2"), BM_GETSTATE, 0, 0) & BST_PUSHED);
+    EXPECT_THAT(sink.texts(), IsEmpty());
+}
+
+TEST_F(WindowTest, ActivatedAgainTheWindowGivesTheFocusBackToItsControl) {
+    for (const char* name : {"BT_2", "ED_FORM"}) {
+        SCOPED_TRACE(name);
+        layer.give_focus(layer.control(name));
+        HWND elsewhere =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 700, 500, 100, 100,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(elsewhere, nullptr);
+        SetForegroundWindow(elsewhere);
+        layer.process_pending();
+        ASSERT_NE(GetActiveWindow(), form_window());
+        SetForegroundWindow(form_window());
+        layer.process_pending();
+        EXPECT_EQ(GetActiveWindow(), form_window());
+        EXPECT_EQ(GetFocus(), control(name));
+        DestroyWindow(elsewhere);
+        layer.process_pending();
     }
 }
 
