@@ -40,8 +40,10 @@ LRESULT CALLBACK note_taken(int code, WPARAM removal, LPARAM message) {
 }
 
 unsigned long taken_so_far() {
-    if (taking_hook == nullptr)
+    if (taking_hook == nullptr) {
         taking_hook = SetWindowsHookExW(WH_GETMESSAGE, note_taken, nullptr, GetCurrentThreadId());
+        if (taking_hook == nullptr) ADD_FAILURE() << "no watch on the message queue";
+    }
     return taken_input;
 }
 
@@ -86,8 +88,8 @@ POINT centre_of(HWND window) {
 }  // namespace
 
 void real_input::give(std::vector<INPUT> input) {
-    const auto messages = static_cast<unsigned long>(
-        std::count_if(input.begin(), input.end(), makes_a_message));
+    const auto messages =
+        static_cast<unsigned long>(std::count_if(input.begin(), input.end(), makes_a_message));
     const unsigned long taken_before = taken_so_far();
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
     // The limit only keeps input that went astray from holding the test program for ever.
@@ -96,8 +98,8 @@ void real_input::give(std::vector<INPUT> input) {
         layer_.process_pending();
         if (taken_input - taken_before >= messages || !layer_.form_exists()) return;
         if (std::chrono::steady_clock::now() > give_up) {
-            ADD_FAILURE() << "the window took " << taken_input - taken_before << " of "
-                          << messages << " input messages";
+            ADD_FAILURE() << "the window took " << taken_input - taken_before << " of " << messages
+                          << " input messages";
             return;
         }
         Sleep(1);
@@ -136,8 +138,8 @@ void real_input::double_click(HWND target) {
 }
 
 void real_input::click_at(POINT screen) {
-    give({pointer_move(screen), left_button(MOUSEEVENTF_LEFTDOWN),
-          left_button(MOUSEEVENTF_LEFTUP)});
+    give(
+        {pointer_move(screen), left_button(MOUSEEVENTF_LEFTDOWN), left_button(MOUSEEVENTF_LEFTUP)});
 }
 
 std::optional<POINT> real_input::close_box(HWND form) {

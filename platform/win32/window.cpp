@@ -17,8 +17,7 @@ UINT notice_style(notice_kind kind) {
 
 }  // namespace
 
-window::window(const form::window_description& description)
-    : parts_(std::make_unique<parts>()) {
+window::window(const form::window_description& description) : parts_(std::make_unique<parts>()) {
     parts_->description = &description;
     build_window(*parts_);
 }

@@ -331,9 +331,8 @@ TEST_F(WindowTest, ActivatedAgainTheWindowGivesTheFocusBackToItsControl) {
     for (const char* name : {"BT_2", "ED_FORM"}) {
         SCOPED_TRACE(name);
         layer.give_focus(layer.control(name));
-        HWND elsewhere =
-            CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 700, 500, 100, 100,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND elsewhere = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 700, 500, 100,
+                                         100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(elsewhere, nullptr);
         SetForegroundWindow(elsewhere);
         layer.process_pending();
