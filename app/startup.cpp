@@ -21,7 +21,7 @@ void take_waiting_input(program_context& context) {
 void load_file(program_context& context, const std::filesystem::path::string_type& file_name) {
     if (is_invalid_file_name(file_name)) context.fail(platform::error::bad_file_name);
     const std::string bytes = context.read_file(std::filesystem::path(file_name));
-    if (auto text = loaded_text(bytes)) context.set_text(context.state.ed_form, *text);
+    if (auto text = loaded_text(bytes, context)) context.set_text(context.state.ed_form, *text);
 }
 
 void start_up(program_context& context, const std::filesystem::path::string_type& file_name) {

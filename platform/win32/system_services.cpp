@@ -24,6 +24,10 @@ system_services::~system_services() {
     if (state_->clipboard_owner != nullptr) DestroyWindow(state_->clipboard_owner);
 }
 
+std::string system_services::program_text(std::u16string_view text) {
+    return platform::utf16_to_cp932(text);
+}
+
 std::string system_services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }
