@@ -88,6 +88,10 @@ std::string program_context::read_file(const std::filesystem::path& file, where 
     return guarded(at, [&] { return system_.read_file(file); });
 }
 
+std::string program_context::program_text(std::u16string_view text, where at) {
+    return guarded(at, [&] { return system_.program_text(text); });
+}
+
 void program_context::replace_file(const std::filesystem::path& file, std::string_view bytes,
                                    where at) {
     guarded(at, [&] { system_.replace_file(file, bytes); });

@@ -59,6 +59,7 @@ class program_context {
     platform::local_date today(where at = where::current());
     platform::clipboard_result put_on_clipboard(std::string_view text, where at = where::current());
     std::string read_file(const std::filesystem::path& file, where at = where::current());
+    std::string program_text(std::u16string_view text, where at = where::current());
     void replace_file(const std::filesystem::path& file, std::string_view bytes,
                       where at = where::current());
 

@@ -16,16 +16,28 @@ namespace bidloom::platform {
 // character.
 std::u16string cp932_to_utf16(std::string_view bytes);
 
-// Characters that code page 932 cannot hold become "?", as Windows does.
+// Unicode as the program's bytes, by the one rule of every place where text enters the program (the
+// window layers, the file loader, the system's texts), the same on every platform:
+// - a character that code page 932 holds: its code;
+// - a look-alike that code page 932 holds under another code point: that code (look_alike_code);
+// - any other character: its HTML character reference "&#<decimal code point>;", one for a
+//   character outside the BMP, which a browser shows as the character; a lone surrogate, which is
+//   no character, as that of U+FFFD.
+// Never a "?" for a character that was there.
 std::string utf16_to_cp932(std::u16string_view text);
 
-// The same, but nothing when a character cannot be held; `bad_index` then gets the index of the
+// The code page 932 code that stands for a look-alike character, one way: U+301C 〜 as ～ (81 60),
+// U+2016 ‖ as ∥, U+2212 − as －, ¢ £ ¬ as ￠ ￡ ￢, U+2014 — as ―, ¦ as ￤, ¥ as ￥ (81 8F, where 5C
+// would come back as a backslash), U+203E ‾ as ￣. Empty for any other character.
+std::string_view look_alike_code(char32_t character);
+
+// Nothing when a character cannot be held as its own code; `bad_index` then gets the index of the
 // first such UTF-16 unit.
 std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text,
                                                 std::size_t* bad_index = nullptr);
 
-// A path as code page 932 text, what code page 932 cannot hold as "?"; where the system's path
-// cannot be decoded at all, its non-ASCII units become "?".
+// A path as code page 932 text, by the rule of utf16_to_cp932; where the system's path cannot be
+// decoded at all, its non-ASCII units become "?".
 inline std::string path_to_cp932(const std::filesystem::path& path) {
     try {
         return utf16_to_cp932(path.u16string());

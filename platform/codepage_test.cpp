@@ -57,33 +57,48 @@ TEST(Codepage, DuplicateCodesComeBackAsTheOtherCode) {
     }
 }
 
-// Look-alikes that code page 932 does not hold (no best-fit mapping) become "?".
-TEST(Codepage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    const char16_t outside[] = {
-        0x301C,  // 〜 WAVE DASH (81 60 is the full-width tilde)
-        0x00A5,  // ¥
-        0x203E,  // ‾
-        0x2014,  // —
-        0x2016,  // ‖
-        0x2212,  // −
-        0x00A2,  // ¢
-        0x00AC,  // ¬
-        0x00E9,  // é
+// What code page 932 does not hold under its own code point: a look-alike's code, one way, or the
+// character's HTML reference; never a "?".
+TEST(Codepage, CharactersOutsideTheCodePageBecomeTheirLookAlikesOrReferences) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"\u301C", "\x81\x60"},  // 〜 WAVE DASH, as ～ (81 60 is the full-width tilde)
+        {u"\u2016", "\x81\x61"},  // ‖ as ∥
+        {u"\u2212", "\x81\x7C"},  // − as －
+        {u"\u00A2", "\x81\x91"},  // ¢ as ￠
+        {u"\u00A3", "\x81\x92"},  // £ as ￡
+        {u"\u00AC", "\x81\xCA"},  // ¬ as ￢
+        {u"\u2014", "\x81\x5C"},  // — as ―
+        {u"\u00A6", "\xFA\x55"},  // ¦ as ￤
+        {u"\u00A5", "\x81\x8F"},  // ¥ as ￥, not the 5C of a backslash
+        {u"\u203E", "\x81\x50"},  // ‾ as ￣
+        {u"\u00E9", "&#233;"},       // é
+        {u"\U0001F600", "&#128512;"},  // one reference for a character beyond the BMP
+        {u"\U00020BB7", "&#134071;"},  // 𠮷
+        {std::u16string(1, char16_t{0xD83D}), "&#65533;"},  // a lone surrogate is no character
+        {std::u16string(1, char16_t{0xDE00}), "&#65533;"},
     };
-    for (char16_t unit : outside) {
-        const std::u16string text = std::u16string(u"a") + unit + u"b";
-        EXPECT_EQ(utf16_to_cp932(text), "a?b") << std::hex << int(unit);
+    for (const auto& [unicode, bytes] : cases) {
+        const std::u16string text = u"a" + unicode + u"b";
+        EXPECT_EQ(utf16_to_cp932(text), "a" + bytes + "b") << std::hex << int(unicode[0]);
         std::size_t bad = 99;
-        EXPECT_FALSE(utf16_to_cp932_exact(text, &bad)) << std::hex << int(unit);
-        EXPECT_EQ(bad, 1u) << std::hex << int(unit);
+        EXPECT_FALSE(utf16_to_cp932_exact(text, &bad)) << std::hex << int(unicode[0]);
+        EXPECT_EQ(bad, 1u) << std::hex << int(unicode[0]);
     }
-    // A character beyond the BMP is one "?", not one per surrogate.
-    EXPECT_EQ(utf16_to_cp932(u"x\U0001F600y"), "x?y");
-    std::size_t bad = 99;
-    EXPECT_FALSE(utf16_to_cp932_exact(u"\u884C\U0001F600", &bad));
-    EXPECT_EQ(bad, 1u);
-    // A question mark of the text itself is no failure.
+    // Characters that it does hold keep their codes, ① ㈱ and ～ (U+FF5E) among them; a question mark
+    // of the text itself stays one.
+    EXPECT_EQ(utf16_to_cp932(u"\u2460\u3231\uFF5E?"), "\x87\x40\x87\x8A\x81\x60?");
     EXPECT_EQ(utf16_to_cp932_exact(u"?\u884C"), std::string("?\x8D\x73"));
+    EXPECT_EQ(look_alike_code(U'\u884C'), "");
+}
+
+TEST(Codepage, ManyCharactersOutsideTheCodePageInALongText) {
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += u"\u884C\U0001F600\u301C";
+        expected += "\x8D\x73&#128512;\x81\x60";
+    }
+    EXPECT_EQ(utf16_to_cp932(text), expected);
 }
 
 TEST(Codepage, EmptyAndLongTexts) {

@@ -24,8 +24,13 @@ class services {
     // platform::failure when the query itself cannot be reached.
     virtual std::filesystem::path own_path() = 0;
 
-    // A path as the program's text (code page 932), for its messages; what code page 932 cannot
-    // hold becomes "?".
+    // Unicode text as the program's bytes (code page 932), by the one rule of the platform's code
+    // page conversion: a look-alike's code or an HTML character reference for what code page 932
+    // cannot hold, never a "?".
+    virtual std::string program_text(std::u16string_view text) = 0;
+
+    // A path as the program's text, for its messages, by the same rule; where the system's path
+    // cannot be decoded at all, its non-ASCII units become "?".
     virtual std::string path_text(const std::filesystem::path& path) = 0;
 
     // Today's date on the local calendar.

@@ -32,6 +32,10 @@ file_pointer open(const std::filesystem::path& file, bool for_writing) {
 
 }  // namespace
 
+std::string services::program_text(std::u16string_view text) {
+    return platform::utf16_to_cp932(text);
+}
+
 std::string services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }

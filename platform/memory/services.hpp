@@ -27,6 +27,7 @@ class services final : public platform::services {
     std::optional<std::string> clipboard;
 
     std::filesystem::path own_path() override;
+    std::string program_text(std::u16string_view text) override;
     std::string path_text(const std::filesystem::path& path) override;
     platform::local_date today() override { return date; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override;

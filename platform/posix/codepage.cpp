@@ -171,26 +171,6 @@ std::u16string cp932_to_utf16(std::string_view bytes) {
     return out;
 }
 
-std::string utf16_to_cp932(std::u16string_view text) {
-    const tables& t = the_tables();
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-            // Nothing outside the BMP is in code page 932; a pair is one character and one "?".
-            if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1]))
-                ++i;
-            out.push_back('?');
-        } else if (t.code[unit] == no_code) {
-            out.push_back('?');
-        } else {
-            append_code(out, t.code[unit]);
-        }
-    }
-    return out;
-}
-
 std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text, std::size_t* bad_index) {
     std::string out;
     const std::size_t bad = convert_held(text, out);

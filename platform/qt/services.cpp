@@ -6,6 +6,10 @@
 
 namespace bidloom::platform::qt {
 
+std::string system_services::program_text(std::u16string_view text) {
+    return platform::utf16_to_cp932(text);
+}
+
 std::string system_services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }

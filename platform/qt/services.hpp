@@ -14,6 +14,7 @@ class system_services final : public services {
     ~system_services() override;
 
     std::filesystem::path own_path() override;
+    std::string program_text(std::u16string_view text) override;
     std::string path_text(const std::filesystem::path& path) override;
     local_date today() override;
     clipboard_result put_on_clipboard(std::string_view text) override;

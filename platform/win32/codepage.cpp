@@ -110,10 +110,6 @@ std::u16string cp932_to_utf16(std::string_view bytes) {
     return out;
 }
 
-std::string utf16_to_cp932(std::u16string_view text) {
-    return narrow(text, nullptr);
-}
-
 std::optional<std::string> utf16_to_cp932_exact(std::u16string_view text, std::size_t* bad_index) {
     BOOL used_default = FALSE;
     std::string out = narrow(text, &used_default);

@@ -24,6 +24,10 @@ services::~services() {
     if (state_->clipboard_owner != nullptr) DestroyWindow(state_->clipboard_owner);
 }
 
+std::string services::program_text(std::u16string_view text) {
+    return platform::utf16_to_cp932(text);
+}
+
 std::string services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }

@@ -15,6 +15,7 @@ class services final : public platform::services {
     services& operator=(const services&) = delete;
 
     std::filesystem::path own_path() override;
+    std::string program_text(std::u16string_view text) override;
     std::string path_text(const std::filesystem::path& path) override;
     local_date today() override;
     clipboard_result put_on_clipboard(std::string_view text) override;

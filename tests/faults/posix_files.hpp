@@ -18,6 +18,9 @@ class posix_files final : public platform::services {
     std::optional<std::string> clipboard;
 
     std::filesystem::path own_path() override { return own_file; }
+    std::string program_text(std::u16string_view text) override {
+        return platform::utf16_to_cp932(text);
+    }
     std::string path_text(const std::filesystem::path& path) override {
         return platform::path_to_cp932(path);
     }

@@ -30,6 +30,7 @@ class services_in_folder final : public platform::services {
     platform::win32::services real;
 
     std::filesystem::path own_path() override { return own_file; }
+    std::string program_text(std::u16string_view text) override { return real.program_text(text); }
     std::string path_text(const std::filesystem::path& path) override {
         return real.path_text(path);
     }

@@ -1,8 +1,10 @@
-// The line rules of the file named on the command line.
+// The file named on the command line: its encoding and its line rules.
 
 #include <gtest/gtest.h>
 
 #include "app/file_loader.hpp"
+#include "platform/codepage.hpp"
+#include "text/testing/cp932.hpp"
 
 namespace bidloom::app {
 namespace {
@@ -17,8 +19,13 @@ struct loader_case {
 
 class loader_rules : public ::testing::TestWithParam<loader_case> {};
 
+// The rule of the platform, as the program uses it.
+std::optional<std::string> loaded(std::string_view file) {
+    return loaded_text(file, [](std::u16string_view text) { return platform::utf16_to_cp932(text); });
+}
+
 TEST_P(loader_rules, turn_the_file_into_lines_ending_with_cr_lf) {
-    EXPECT_EQ(loaded_text(GetParam().file), GetParam().loaded);
+    EXPECT_EQ(loaded(GetParam().file), GetParam().loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -29,9 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       loader_case{"final break", "a\r\nb\r\n", "a\r\nb\r\n"},
                       loader_case{"empty last line stays", "a\r\n\r\n", "a\r\n\r\n"},
                       loader_case{"lone CR ends a line", "a\rb", "a\r\nb\r\n"},
-                      loader_case{"LF only stays inside one line", "a\nb\n", "a\nb\n\r\n"},
-                      loader_case{"LF CR is an LF in the line, then a line end", "a\n\rb",
-                                  "a\n\r\nb\r\n"},
+                      loader_case{"lone LF ends a line", "a\nb\n", "a\r\nb\r\n"},
+                      loader_case{"LF lines with an empty one", "a\n\nb", "a\r\n\r\nb\r\n"},
+                      loader_case{"LF CR is two line ends", "a\n\rb", "a\r\n\r\nb\r\n"},
+                      loader_case{"CR CR LF is two line ends", "a\r\r\nb", "a\r\n\r\nb\r\n"},
                       loader_case{"NUL bytes dropped", "a\0b\r\n\0"s, "ab\r\n\r\n"},
                       loader_case{"only NUL gives one empty line", "\0"s, "\r\n"},
                       loader_case{"last byte 0x1A dropped", "abc\x1A", "abc\r\n"},
@@ -54,7 +62,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(loader, reads_lines_of_any_length) {
     const std::string long_line(200'000, 'x');
-    EXPECT_EQ(loaded_text(long_line + "\r\n" + long_line), long_line + "\r\n" + long_line + "\r\n");
+    EXPECT_EQ(loaded(long_line + "\r\n" + long_line), long_line + "\r\n" + long_line + "\r\n");
+}
+
+// The file's encoding, found from its bytes; a Unicode file reaches the box by the program's rule.
+TEST(loader, reads_utf8_and_utf16_files_as_the_seller_wrote_them) {
+    using testing::cp932;
+    const std::string listing = cp932("＋新品⏎␊1～3日で発送⏎␊");  // as the box holds it
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-8 with LF", "\uFF0B\u65B0\u54C1\n1\u301C3\u65E5\u3067\u767A\u9001\n"},
+        {"UTF-8 with a byte-order mark and CR LF",
+         "\xEF\xBB\xBF\uFF0B\u65B0\u54C1\r\n1\uFF5E3\u65E5\u3067\u767A\u9001\r\n"},
+        {"UTF-16 LE with a byte-order mark",
+         std::string("\xFF\xFE\x0B\xFF\xB0\x65\xC1\x54\x0A\x00\x31\x00\x1C\x30\x33\x00"
+                     "\xE5\x65\x67\x30\x7A\x76\x01\x90\x0D\x00\x0A\x00",
+                     28)},
+        {"UTF-16 BE with a byte-order mark",
+         std::string("\xFE\xFF\xFF\x0B\x65\xB0\x54\xC1\x00\x0A\x00\x31\x30\x1C\x00\x33"
+                     "\x65\xE5\x30\x67\x76\x7A\x90\x01\x00\x0A",
+                     26)},
+        {"Shift-JIS with LF", cp932("＋新品␊1～3日で発送␊")},
+    };
+    for (const auto& [what, file] : files) EXPECT_EQ(loaded(file), listing) << what;
+
+    // What code page 932 cannot hold arrives as its HTML reference; a mark alone is no text.
+    EXPECT_EQ(loaded("\xEF\xBB\xBF\U0001F600 \u00E9"), "&#128512; &#233;\r\n");
+    EXPECT_EQ(loaded("\xEF\xBB\xBF"), std::nullopt);
+    EXPECT_EQ(loaded("\xFF\xFE"), std::nullopt);
+    // Ill-formed UTF-8 behind a mark shows where it was; without a mark such bytes are code page 932.
+    EXPECT_EQ(loaded("\xEF\xBB\xBF" "a\xFF" "b"), "a&#65533;b\r\n");
+    EXPECT_EQ(loaded("\x83\x5C\x8D\x73"), "\x83\x5C\x8D\x73\r\n");
+    // ASCII is the same in either.
+    EXPECT_EQ(loaded("plain\n"), "plain\r\n");
 }
 
 TEST(loader, refuses_names_with_wildcards) {

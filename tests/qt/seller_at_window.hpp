@@ -79,6 +79,7 @@ class test_services final : public platform::services {
     platform::qt::system_services real;
 
     fs::path own_path() override { return folder_ / "bidloom"; }
+    std::string program_text(std::u16string_view text) override { return real.program_text(text); }
     std::string path_text(const fs::path& path) override { return real.path_text(path); }
     platform::local_date today() override { return {2001, 7, 24}; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override {

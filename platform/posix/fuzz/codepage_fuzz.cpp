@@ -1,9 +1,10 @@
 // The code page conversion of the window layer's boundary. Bytes that went to Unicode and back once
 // are settled: another round trip keeps them byte for byte. Unicode text turned into code page 932
-// gives one character for each character it held ("?" for those code page 932 cannot hold), and
-// the exact conversion fails just where a character cannot be held.
+// keeps every character, as its code, its look-alike's code or its HTML reference, never as "?",
+// and the exact conversion fails just where a character cannot be held as its own code.
 // Input: one byte choosing the direction, then code page 932 bytes or UTF-16LE units.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,6 @@ std::string round_trip(std::string_view bytes) {
     return platform::utf16_to_cp932(platform::cp932_to_utf16(bytes));
 }
 
-bool is_surrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
 std::size_t code_points(std::u16string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i, ++count) {
@@ -39,7 +36,10 @@ std::size_t code_points(std::u16string_view text) {
 
 void check_unicode(std::u16string_view unicode) {
     const std::string bytes = platform::utf16_to_cp932(unicode);
-    FUZZ_CHECK(text::character_count(bytes) == code_points(unicode));
+    // Never a "?" for a character that was there.
+    FUZZ_CHECK(std::count(bytes.begin(), bytes.end(), '?') ==
+               std::count(unicode.begin(), unicode.end(), u'?'));
+    FUZZ_CHECK(text::character_count(bytes) >= code_points(unicode));
     FUZZ_CHECK(round_trip(bytes) == bytes);
 
     std::size_t bad = std::u16string_view::npos;
@@ -50,8 +50,9 @@ void check_unicode(std::u16string_view unicode) {
     } else {
         FUZZ_CHECK(bad < unicode.size());
         FUZZ_CHECK(unicode[bad] != u'?');
-        FUZZ_CHECK(is_surrogate(unicode[bad]) ||
-                   platform::utf16_to_cp932(unicode.substr(bad, 1)) == "?");
+        // The first character that is not held becomes its look-alike's code or its reference.
+        const std::string first = platform::utf16_to_cp932(unicode.substr(bad, 2));
+        FUZZ_CHECK(first.starts_with("&#") || !platform::look_alike_code(unicode[bad]).empty());
         FUZZ_CHECK(platform::utf16_to_cp932_exact(unicode.substr(0, bad)).has_value());
     }
 }
