@@ -174,12 +174,10 @@ void window::parts::on_destroy() {
 // ---- the keyboard ----
 
 void window::parts::move_focus(bool backwards) {
-    const place next = form::next_tab_stop(*description, place_of(GetFocus()), backwards,
-                                           [this](place stop) {
-                                               return (GetWindowLongW(controls[stop].window,
-                                                                      GWL_STYLE) &
-                                                       WS_VISIBLE) != 0;
-                                           });
+    const place next =
+        form::next_tab_stop(*description, place_of(GetFocus()), backwards, [this](place stop) {
+            return (GetWindowLongW(controls[stop].window, GWL_STYLE) & WS_VISIBLE) != 0;
+        });
     SetFocus(next == window_itself ? form : controls[next].window);
 }
 

@@ -5,13 +5,13 @@
 #include <new>
 #include <string>
 
-#include "form/notices.hpp"
 #include "app/run.hpp"
 #include "bidloom_version.h"
+#include "form/notices.hpp"
 #include "platform/command_line.hpp"
 #include "platform/failure.hpp"
-#include "platform/win32/window.hpp"
 #include "platform/win32/services.hpp"
+#include "platform/win32/window.hpp"
 
 namespace {
 
