@@ -51,8 +51,8 @@ struct window::parts {
     void destroy_if_closed();
 };
 
-// Creates MAINFORM and its controls from the description (hidden), into `into`.
-void build_mainform(window::parts& into);
+// Creates the window and its controls from the description (hidden), into `into`.
+void build_window(window::parts& into);
 
 // The event filter that raises the events of user input and keeps the keyboard rules of the form.
 class input_rules final : public QObject {
