@@ -37,23 +37,6 @@ window::window(const form::window_description& description)
     : parts_(std::make_unique<parts>(description)) {
     build_window(*parts_);
     parts_->rules = std::make_unique<input_rules>(*parts_);
-    parts_->form->installEventFilter(parts_->rules.get());
-    for (const QPointer<QWidget>& control : parts_->controls) {
-        control->installEventFilter(parts_->rules.get());
-    }
-    for (const QPointer<QWidget>& control : parts_->controls) {
-        if (auto* button = qobject_cast<QPushButton*>(control.data())) {
-            QObject::connect(button, &QPushButton::clicked, [this, button] {
-                const handle source = parts_->handle_of(button);
-                parts_->raise(source, event_kind::on);
-            });
-        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
-            QObject::connect(edit, &QPlainTextEdit::textChanged, [this, edit] {
-                const handle source = parts_->handle_of(edit);
-                parts_->raise(source, event_kind::change);
-            });
-        }
-    }
     parts_->form->show();
 }
 
