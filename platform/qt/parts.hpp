@@ -1,5 +1,5 @@
 #pragma once
-// What the Qt window layer keeps: MAINFORM's widgets by handle and the rules that turn input into
+// What the Qt window layer keeps: the window's widgets by handle and the rules that turn input into
 // events. Private to platform/qt.
 
 #include <QPointer>
