@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "form/context.hpp"
+#include "platform/memory/services.hpp"
+#include "platform/memory/window.hpp"
 #include "app/startup.hpp"
 #include "form/handlers.hpp"
 #include "form/window_description.hpp"
@@ -23,59 +25,7 @@
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/line_breaks.hpp"
 
-namespace {
-
 using namespace bidloom;
-
-// MAINFORM is handle 1, its controls 2 to 12 in creation order.
-class memory_form final : public platform::window_layer {
-  public:
-    memory_form() : texts_(form::mainform.controls.size() + 2) {}
-
-    std::string& text_of(std::string_view name) { return texts_.at(control(name)); }
-
-    void attach(platform::event_sink&) override {}
-    platform::handle form() override { return 1; }
-    platform::handle control(std::string_view name) override {
-        for (std::size_t n = 0; n < form::mainform.controls.size(); ++n) {
-            if (form::mainform.controls[n].name == name) return n + 2;
-        }
-        throw platform::failure(platform::error::no_such_control, {});
-    }
-    void set_text(platform::handle target, std::string_view text) override {
-        texts_.at(target).assign(text);
-    }
-    std::string get_text(platform::handle target) override { return texts_.at(target); }
-    void show(platform::handle, bool) override {}
-    void give_focus(platform::handle) override {}
-    platform::answer ask(platform::handle, std::string_view, std::string_view) override {
-        return platform::answer::no;
-    }
-    void tell(platform::handle, std::string_view, std::string_view) override {}
-    void show_notice(platform::notice_kind, std::string_view, std::string_view) override {
-        FUZZ_CHECK(false && "a notice");
-    }
-    void process_pending() override {}
-    void process_one() override {}
-    bool form_exists() override { return true; }
-
-  private:
-    std::vector<std::string> texts_;
-};
-
-class fixed_system final : public platform::services {
-  public:
-    std::filesystem::path own_path() override { return "/opt/bidloom/bidloom"; }
-    std::string path_text(const std::filesystem::path& path) override { return path.string(); }
-    platform::local_date today() override { return {2001, 7, 24}; }
-    platform::clipboard_result put_on_clipboard(std::string_view) override {
-        return platform::clipboard_result::placed;
-    }
-    std::string read_file(const std::filesystem::path&) override { return {}; }
-    void replace_file(const std::filesystem::path&, std::string_view) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -88,32 +38,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool edit_by_hand = (choices & 1) != 0;
     const bool convert_earlier = (choices & 2) != 0;
 
-    memory_form window;
-    fixed_system system;
+    platform::memory::window window;
+    platform::memory::services system;
+    system.own_file = "/opt/bidloom/bidloom";
     form::program_state state;
     form::program_context context(window, system, state);
     app::start_up(context, {});
-    std::string& ed_form = window.text_of("ED_FORM");
-    const std::string& t_msg = window.text_of("T_MSG");
+    const std::string& ed_form = window.text("ED_FORM");
+    const std::string& t_msg = window.text("T_MSG");
+    // What the seller types, or edits by hand, into ED_FORM.
+    const auto type = [&](std::string_view text) { window.set_text(state.ed_form, text); };
 
     // An earlier stay in HTML mode whose conversion left an undo text behind.
     if (convert_earlier) {
-        ed_form =
+        type(
             "\x81\x94"
             "earlier"
-            "\x81\x94";  // ＃earlier＃
+            "\x81\x94");  // ＃earlier＃
         form::fe_bt_1_on(context, state.bt_1);
         form::fe_t_cnvgo_click(context, state.t_cnvgo);
         form::fe_bt_2_on(context, state.bt_2);
         FUZZ_CHECK(!state.undo_text.empty());
     }
 
-    ed_form = typed;
+    // The window keeps what comes before a NUL, as the system's edit boxes do.
+    type(typed);
+    const std::string as_typed = ed_form;
     form::fe_bt_1_on(context, state.bt_1);
     FUZZ_CHECK(state.edit_mode == form::html_mode);
-    FUZZ_CHECK(state.listing_text == typed);
-    FUZZ_CHECK(ed_form == text::convert_line_breaks(typed));
-    if (edit_by_hand) ed_form = edited;
+    FUZZ_CHECK(state.listing_text == as_typed);
+    FUZZ_CHECK(ed_form == text::convert_line_breaks(as_typed));
+    if (edit_by_hand) type(edited);
 
     const std::string before = ed_form;
     const std::string undo_before = state.undo_text;
@@ -148,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     form::fe_bt_2_on(context, state.bt_2);
     FUZZ_CHECK(state.edit_mode == form::text_mode);
-    FUZZ_CHECK(ed_form == typed);
+    FUZZ_CHECK(ed_form == as_typed);
+    FUZZ_CHECK(window.notices.empty());
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "form/tab_ring.hpp"
+
 #include "platform/failure.hpp"
 
 namespace bidloom::platform::memory {
@@ -41,6 +43,28 @@ void seller_input::double_click(std::string_view label) {
     });
 }
 
+void seller_input::tab(bool backwards) {
+    steps_.push_back([backwards](window& window) {
+        const place next = form::next_tab_stop(
+            window.description_, window.place_of(window.focus_), backwards,
+            [&window](place stop) { return window.controls_[stop].visible; });
+        window.focus_ = next == window_itself ? window::form_handle : window::form_handle + 1 + next;
+    });
+}
+
+void seller_input::enter() {
+    steps_.push_back([](window& window) {
+        if (window.focus_ == window::form_handle || window.focus_ == 0) return;
+        window::control_state& focused = window.control_of(window.focus_);
+        if (focused.kind == form::control_kind::edit_box) {
+            focused.text += "\r\n";
+            window.raise(focused.name, event_kind::change);
+        } else if (focused.kind == form::control_kind::command_button) {
+            window.raise(focused.name, event_kind::on);
+        }
+    });
+}
+
 void seller_input::close() {
     steps_.push_back([](window& window) {
         window.raise("MAINFORM", event_kind::queryclose);
@@ -53,7 +77,7 @@ void seller_input::meanwhile(std::function<void()> action) {
 }
 
 window::window(const form::window_description& description)
-    : title_(description.title) {
+    : description_(description), title_(description.title) {
     for (const auto& control : description.controls) {
         controls_.push_back({std::string(control.name), control.kind, std::string(control.text),
                              control.visible_at_start});
@@ -153,6 +177,12 @@ window::control_state& window::control_of(handle target) {
         throw failure(error::no_such_window, "");
     }
     return controls_[target - form_handle - 1];
+}
+
+place window::place_of(handle target) const {
+    if (target > form_handle && target <= form_handle + controls_.size())
+        return target - form_handle - 1;
+    return window_itself;
 }
 
 const window::control_state* window::find(std::string_view name) const {

@@ -27,6 +27,11 @@ class seller_input {
     void click(std::string_view label);
     // Two presses over a label, the second reported as the second of a double-click.
     void double_click(std::string_view label);
+    // Tab, or Shift+Tab: the focus goes to the next stop of the form's Tab ring.
+    void tab(bool backwards = false);
+    // Enter: a new line at the end of ED_FORM where it has the focus, a click of the button that has
+    // it.
+    void enter();
     // The close box of MAINFORM.
     void close();
     // Something the seller does outside the program, between two messages.
@@ -58,6 +63,9 @@ struct notice {
 class window final : public window_layer {
   public:
     explicit window(const form::window_description& description = form::mainform);
+
+    // Makes the input that waits now, as the window does when it handles its pending messages.
+    void handle_waiting_input() { process_pending(); }
 
     // Input that waits while start-up runs; the window handles it when start-up lets it.
     seller_input during_start_up;
@@ -110,12 +118,14 @@ class window final : public window_layer {
     static constexpr handle form_handle = 1;
 
     control_state& control_of(handle target);
+    place place_of(handle target) const;
     const control_state* find(std::string_view name) const;
     control_state& named(std::string_view name);
     std::string name_of(handle target) const;
     void raise(std::string_view source, event_kind kind);
     void run_step(seller_input& input);
 
+    const form::window_description& description_;
     std::string title_;
     std::vector<control_state> controls_;
     handle focus_ = 0;

@@ -5,6 +5,7 @@
 // the close box ends the window. Each layer's test program instantiates the suite with a factory of
 // its own:
 //
+//     using bidloom::contract::window_layer_contract;
 //     INSTANTIATE_TEST_SUITE_P(qt, window_layer_contract,
 //                              ::testing::Values(bidloom::contract::layer_factory{make_qt_layer}));
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/window_layer.hpp"
 
@@ -47,6 +49,28 @@ class layer_under_test {
 
 using layer_factory = std::function<std::unique_ptr<layer_under_test>()>;
 
-class window_layer_contract : public ::testing::TestWithParam<layer_factory> {};
+// Keeps the events raised, as "<control> <event>"; the edit box's own CHANGE, SETFOCUS and
+// KILLFOCUS come with every key and focus change and are left out.
+class recording_sink final : public platform::event_sink {
+  public:
+    struct event {
+        platform::handle source;
+        std::string text;
+    };
+    std::vector<event> events;
+
+    void raise(platform::handle source, platform::place from, platform::event_kind kind) override;
+    std::vector<std::string> texts() const;
+};
+
+class window_layer_contract : public ::testing::TestWithParam<layer_factory> {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<layer_under_test> seller;
+    recording_sink sink;
+    platform::window_layer& layer() { return seller->layer(); }
+};
 
 }  // namespace bidloom::contract
