@@ -3,8 +3,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "form/context.hpp"
 #include "app/startup.hpp"
+#include "form/context.hpp"
 #include "form/runtime.hpp"
 #include "platform/failure.hpp"
 

@@ -2,29 +2,29 @@
 
 #include "app/file_loader.hpp"
 #include "app/program_folder.hpp"
+#include "form/captions.hpp"
 #include "form/schedule_update.hpp"
 #include "platform/failure.hpp"
-#include "form/captions.hpp"
 
 namespace bidloom::app {
 namespace {
 
 // Lets the window handle the input made so far: presses and clicks are queued and handled after
 // start-up, in order; a window closed meanwhile ends the program as it would later.
-void take_waiting_input(form::program_context& context) {
+void take_waiting_input(program_context& context) {
     context.process_pending();
     if (!context.form_exists()) context.end_program();
 }
 
 }  // namespace
 
-void load_file(form::program_context& context, const std::filesystem::path::string_type& file_name) {
+void load_file(program_context& context, const std::filesystem::path::string_type& file_name) {
     if (is_invalid_file_name(file_name)) context.fail(platform::error::bad_file_name);
     const std::string bytes = context.read_file(std::filesystem::path(file_name));
     if (auto text = loaded_text(bytes)) context.set_text(context.state.ed_form, *text);
 }
 
-void start_up(form::program_context& context, const std::filesystem::path::string_type& file_name) {
+void start_up(program_context& context, const std::filesystem::path::string_type& file_name) {
     form::program_state& state = context.state;
 
     const std::filesystem::path own_path = context.own_path();

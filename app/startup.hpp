@@ -7,6 +7,8 @@
 
 namespace bidloom::app {
 
+using form::program_context;
+
 // Steps 1 to 8 of start-up, in order. `file_name` names the file to load into ED_FORM, empty for
 // none. Throws fatal_error when a step fails and program_stopped when the program's own folder
 // cannot be found.

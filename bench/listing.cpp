@@ -44,6 +44,7 @@ constexpr std::array<std::string_view, 14> phrases = {
 
 std::string make_listing(std::size_t size) {
     std::vector<std::string> words;
+    words.reserve(std::size(phrases));
     for (std::string_view phrase : phrases) words.push_back(testing::cp932(phrase));
     const auto word_count = static_cast<std::uint32_t>(words.size());
     const std::string red = testing::cp932("［赤");

@@ -11,7 +11,8 @@
 #include "cli/options.hpp"
 #include "cli/pipeline.hpp"
 
-int main(int argc, char** argv) {
+// What the converter cannot take in (memory running out) ends it with the runtime's own report.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     using namespace bidloom::cli;
     use_binary_standard_streams();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

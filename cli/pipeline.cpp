@@ -7,7 +7,6 @@
 
 #include "cli/large_memory.hpp"
 #include "platform/codepage.hpp"
-#include "text/marks.hpp"
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
 #include "text/utf8.hpp"

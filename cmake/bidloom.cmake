@@ -66,13 +66,17 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in
 add_library(bidloom_version INTERFACE)
 target_include_directories(bidloom_version INTERFACE ${CMAKE_BINARY_DIR}/include/bidloom_version)
 
-# bidloom_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
-# A GoogleTest program. Natively every test case is its own ctest test; under Wine each program is one
-# ctest test, since every start of a Windows process there costs a few hundred milliseconds. The
-# program may include the headers of its own folder.
+# bidloom_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [DEFINITIONS d ...])
+# A GoogleTest program, built only where BIDLOOM_TESTS is on. Natively every test case is its own
+# ctest test; under Wine each program is one ctest test, since every start of a Windows process there
+# costs a few hundred milliseconds. The program may include the headers of its own folder.
 function(bidloom_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT BIDLOOM_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
     bidloom_target_settings(${name})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     bidloom_headers(${name} ${folder})

@@ -8,6 +8,7 @@
 namespace bidloom::form {
 
 // Window and titles
+// clang-format off
 inline constexpr std::string_view form_title_at_creation = "Lotwright(Light)"; // Lotwright(Light)
 inline constexpr std::string_view title_base = "Lotwright(Light) Ver1.0 "; // Lotwright(Light) Ver1.0 
 inline constexpr std::string_view text_mode_suffix = "\x81\x6D\x82\x73\x82\x64\x82\x77\x82\x73\x83\x82\x81\x5B\x83\x68\x81\x6E"; // ［ＴＥＸＴモード］
@@ -44,5 +45,6 @@ inline constexpr std::string_view pgothic_face = "\x82\x6C\x82\x72\x20\x82\x6F\x
 // Output files
 inline constexpr std::string_view text_file_name = "bdl_text.txt"; // bdl_text.txt
 inline constexpr std::string_view html_file_name = "bdl_html.txt"; // bdl_html.txt
+// clang-format on
 
 }  // namespace bidloom::form

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "form/handlers.hpp"
 #include "form/captions.hpp"
+#include "form/handlers.hpp"
 #include "text/marks.hpp"
 
 namespace bidloom::form {

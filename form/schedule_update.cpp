@@ -1,7 +1,5 @@
 // The auction schedule's three labels.
-
 #include "form/schedule_update.hpp"
-
 #include "form/handlers.hpp"
 #include "schedule/schedule.hpp"
 

@@ -31,10 +31,8 @@ void confirm(program_context& context, platform::handle owner) {
         context.tell(owner, state.title_base, clipboard_failed_message);
         return;
     }
-    if (context.ask(owner, state.title_base, transferred_question) ==
-        platform::answer::yes) {
-        context.end_program();
-    }
+    const platform::answer answer = context.ask(owner, state.title_base, transferred_question);
+    if (answer == platform::answer::yes) context.end_program();
 }
 
 }  // namespace bidloom::form

@@ -28,7 +28,7 @@ enum class alignment { left, centre };
 struct control_description {
     std::string_view name;
     control_kind kind;
-    std::string_view text;  // code page 932
+    std::string_view text;    // code page 932
     int x, y, width, height;  // in MAINFORM's client area, outer size
     font_description font;
     colour text_colour;
@@ -45,12 +45,13 @@ inline constexpr std::size_t control_count = 11;
 
 struct window_description {
     std::string_view name;
-    std::string_view title;  // at creation, before start-up sets the mode title
+    std::string_view title;   // at creation, before start-up sets the mode title
     int x, y, width, height;  // on the screen, outer size with frame and title bar
     colour background;
     font_description font;  // for text printed on the window itself (the program prints none)
     std::string_view copy_menu, copy_text_item, copy_graphic_item;
-    std::array<control_description, control_count> controls;  // in creation order, which is also the Tab order
+    std::array<control_description, control_count>
+        controls;  // in creation order, which is also the Tab order
 };
 
 namespace colours {
@@ -94,20 +95,25 @@ inline constexpr std::array<control_description, control_count> mainform_control
 // clang-format on
 }  // namespace detail
 
-// The edit box is multi-line with both scroll bars, no wrapping, no automatic vertical scrolling and a
-// sunken edge; buttons are push buttons; labels have no border. Those follow from the kinds.
+// The edit box is multi-line with both scroll bars, no wrapping, no automatic vertical scrolling
+// and a sunken edge; buttons are push buttons; labels have no border. Those follow from the kinds.
 inline constexpr window_description mainform{
     "MAINFORM",
     form_title_at_creation,
-    52, 103, 520, 260,
+    52,
+    103,
+    520,
+    260,
     colours::light_grey,
     {gothic_face, 18, false, false},
-    copy_menu, copy_text_item, copy_graphic_item,
+    copy_menu,
+    copy_text_item,
+    copy_graphic_item,
     detail::mainform_controls,
 };
 
-// The pixel height of a font of `points` on a display of `vertical_pixels` over `height_mm` millimetres,
-// rounded to the nearest pixel; requested as the character height.
+// The pixel height of a font of `points` on a display of `vertical_pixels` over `height_mm`
+// millimetres, rounded to the nearest pixel; requested as the character height.
 constexpr int font_pixel_height(int points, int vertical_pixels, int height_mm) {
     const long long numerator = 1LL * points * vertical_pixels * 254;
     const long long denominator = 1LL * height_mm * 720;

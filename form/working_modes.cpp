@@ -1,13 +1,15 @@
 // Execute, Clear, Back to TEXT, Cancel and Undo.
 
+#include "form/captions.hpp"
 #include "form/handlers.hpp"
 #include "form/transfer.hpp"
-#include "form/captions.hpp"
 #include "text/line_breaks.hpp"
 
 namespace bidloom::form {
 namespace {
 
+// Every platform call of a handler carries its source line into the fatal-error notice, so the
+// calls below keep the lines they have always had.
 
 void execute(program_context& context) {
     program_state& state = context.state;
@@ -62,12 +64,12 @@ void fe_bt_2_on(program_context& context, platform::handle) {
 }
 
 void fe_bt_3_on(program_context& context, platform::handle source) {
-    if (context.ask(source, context.state.title_base, cancel_question) ==
-        platform::answer::yes) {
-        context.end_program();
-    }
+    const platform::answer answer = context.ask(source, context.state.title_base, cancel_question);
+    if (answer == platform::answer::yes) context.end_program();
 }
 
+// Undo: the text from before the latest conversion that changed ED_FORM; nothing before the first
+// such conversion.
 void fe_t_cnvng_click(program_context& context, platform::handle) {
     program_state& state = context.state;
     if (state.undo_text.empty()) return;

@@ -25,7 +25,9 @@ inline constexpr int no_such_control = 1013;
 // `explanation` is the system's text for the number in code page 932, empty where it has none.
 struct failure : std::runtime_error {
     failure(int number, std::string text)
-        : std::runtime_error("platform failure"), error_number(number), explanation(std::move(text)) {}
+        : std::runtime_error("platform failure"),
+          error_number(number),
+          explanation(std::move(text)) {}
     int error_number;
     std::string explanation;
 };

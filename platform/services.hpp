@@ -17,7 +17,7 @@ struct local_date {
 enum class clipboard_result { placed, busy };
 
 class services {
-public:
+  public:
     virtual ~services() = default;
 
     // The path of the program's own file. Empty when the system's query answered nothing; throws
@@ -35,11 +35,12 @@ public:
     // program holds the clipboard.
     virtual clipboard_result put_on_clipboard(std::string_view text) = 0;
 
-    // The whole content of an existing file, opened read-only with others free to read and write it.
+    // The whole content of an existing file, opened read-only with others free to read and write
+    // it.
     virtual std::string read_file(const std::filesystem::path& file) = 0;
 
-    // Replaces the file's content by the bytes in one step: the old content or the new one is there,
-    // never a part of either.
+    // Replaces the file's content by the bytes in one step: the old content or the new one is
+    // there, never a part of either.
     virtual void replace_file(const std::filesystem::path& file, std::string_view bytes) = 0;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
-// The window layer as the program sees it: MAINFORM and its controls by handle, texts as code page 932
-// bytes, modal boxes, and window messages that user input turns into events.
-// Implemented by platform/win32, platform/qt and the in-memory layer of the tests. Every operation that
-// fails throws platform::failure.
+// The window layer as the program sees it: MAINFORM and its controls by handle, texts as code page
+// 932 bytes, modal boxes, and window messages that user input turns into events. Implemented by
+// platform/win32, platform/qt and the in-memory layer of the tests. Every operation that fails
+// throws platform::failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,15 +40,15 @@ inline constexpr place window_itself = static_cast<place>(-1);
 // Takes the events that user input raises. The window layer calls it while it processes a window
 // message.
 class event_sink {
-public:
+  public:
     virtual void raise(handle source, place from, event_kind kind) = 0;
 
-protected:
+  protected:
     ~event_sink() = default;
 };
 
 class window_layer {
-public:
+  public:
     virtual ~window_layer() = default;
 
     // Where the events of user input go from now on.
@@ -58,13 +58,15 @@ public:
     // A control of MAINFORM by its name; error::no_such_control when none has it.
     virtual handle control(std::string_view name) = 0;
 
-    // The window's title, a caption, a label's text or the whole content of ED_FORM (CR LF between lines).
+    // The window's title, a caption, a label's text or the whole content of ED_FORM (CR LF between
+    // lines).
     virtual void set_text(handle target, std::string_view text) = 0;
     virtual std::string get_text(handle target) = 0;
     virtual void show(handle target, bool visible) = 0;
     virtual void give_focus(handle target) = 0;
 
-    // A modal question with Yes and No, the question icon and Yes as the default; anything but Yes is No.
+    // A modal question with Yes and No, the question icon and Yes as the default; anything but Yes
+    // is No.
     virtual answer ask(handle owner, std::string_view caption, std::string_view text) = 0;
     // A modal message with the exclamation icon and OK.
     virtual void tell(handle owner, std::string_view caption, std::string_view text) = 0;

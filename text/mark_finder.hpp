@@ -74,7 +74,8 @@ inline std::uint64_t bits(__m128i m0, __m128i m1, __m128i m2, __m128i m3) {
 inline block_masks classify(const unsigned char* bytes) {
     __m128i lead[4], mark[4], trail[4], angle[4];
     for (int i = 0; i < 4; ++i) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::ptrdiff_t{16} * i));
         // 81-9F and E0-FC, flipped by 0x20, are A1-BF and C0-DC: one unsigned range A1-DC,
         // which no other byte reaches.
         const __m128i flipped = _mm_sub_epi8(_mm_xor_si128(b, _mm_set1_epi8(0x20)),

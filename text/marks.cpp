@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "text/characters.hpp"
-#include "text/tags.hpp"
 #include "text/mark_finder.hpp"
+#include "text/tags.hpp"
 
 namespace bidloom::text {
 
@@ -43,8 +43,7 @@ std::string_view colour_code_at(std::string_view text, std::size_t offset, std::
     if (offset + 1 >= end || !is_lead_byte(byte_at(text, offset))) return {};
     const std::string_view name = text.substr(offset, 2);
     for (std::size_t n = 0; n * 2 < text::colour_names.size(); ++n) {
-        if (text::colour_names.substr(n * 2, 2) == name)
-            return text::colour_codes.substr(n * 7, 7);
+        if (text::colour_names.substr(n * 2, 2) == name) return text::colour_codes.substr(n * 7, 7);
     }
     return {};
 }

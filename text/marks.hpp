@@ -12,7 +12,9 @@
 namespace bidloom::text {
 
 // What T_MSG shows when a line opens more than five coloured spans; code page 932.
+// clang-format off
 inline constexpr std::string_view too_many_colours_message = "\x45\x52\x52\x4F\x52\x21\x20\x81\x6D\x90\x46\x81\x60\x81\x6E\x82\xCC\x8E\x67\x97\x70\x82\xCD\x82\x50\x8D\x73\x82\x54\x8C\xC2\x82\xDC\x82\xC5\x82\xC5\x82\xB7\x81\x42"; // ERROR! ［色～］の使用は１行５個までです。
+// clang-format on
 
 // `source` is the text as converted: the input, with a line terminator appended when it held none.
 // `changed` tells whether a mark was converted. That is the rule of one click on 変換: where it is

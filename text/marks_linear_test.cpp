@@ -71,8 +71,8 @@ TEST_P(LinearTime, TakesTimeInProportionToTheInput) {
     const double four = seconds_for(repetitions * 4);
     ASSERT_LT(four, unit * 40) << GetParam().name << ": " << base << " s, then " << four << " s";
     const double sixteen = seconds_for(repetitions * 16);
-    EXPECT_LT(sixteen, unit * 100) << GetParam().name << ": " << base << " s, then " << sixteen
-                                  << " s";
+    EXPECT_LT(sixteen, unit * 100)
+        << GetParam().name << ": " << base << " s, then " << sixteen << " s";
     EXPECT_GT(sink, 0u);
 }
 

@@ -11,19 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "form/context.hpp"
-#include "platform/memory/services.hpp"
-#include "platform/memory/window.hpp"
 #include "app/startup.hpp"
+#include "form/captions.hpp"
+#include "form/context.hpp"
 #include "form/handlers.hpp"
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
+#include "platform/memory/services.hpp"
+#include "platform/memory/window.hpp"
 #include "text/characters.hpp"
-#include "form/captions.hpp"
-#include "text/marks.hpp"
-#include "text/tags.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/line_breaks.hpp"
+#include "text/marks.hpp"
+#include "text/tags.hpp"
 
 using namespace bidloom;
 

@@ -15,14 +15,24 @@ namespace {
 class memory_under_test final : public contract::layer_under_test {
   public:
     window_layer& layer() override { return window_; }
-    void press_button(std::string_view name) override { now([&](seller_input& s) { s.press(name); }); }
-    void click_label(std::string_view name) override { now([&](seller_input& s) { s.click(name); }); }
+    void press_button(std::string_view name) override {
+        now([&](seller_input& s) { s.press(name); });
+    }
+    void click_label(std::string_view name) override {
+        now([&](seller_input& s) { s.click(name); });
+    }
     void double_click_label(std::string_view name) override {
         now([&](seller_input& s) { s.double_click(name); });
     }
-    void press_tab(bool shift) override { now([&](seller_input& s) { s.tab(shift); }); }
-    void press_enter() override { now([](seller_input& s) { s.enter(); }); }
-    void close_window() override { now([](seller_input& s) { s.close(); }); }
+    void press_tab(bool shift) override {
+        now([&](seller_input& s) { s.tab(shift); });
+    }
+    void press_enter() override {
+        now([](seller_input& s) { s.enter(); });
+    }
+    void close_window() override {
+        now([](seller_input& s) { s.close(); });
+    }
     std::string focused() override { return window_.focus(); }
 
   private:

@@ -30,8 +30,7 @@ void seller_input::press(std::string_view button) {
 void seller_input::click(std::string_view label) {
     steps_.push_back([label = std::string(label)](window& window) {
         const auto& control = window.named(label);
-        if (control.kind != form::control_kind::label)
-            throw std::logic_error("no label: " + label);
+        if (control.kind != form::control_kind::label) throw std::logic_error("no label: " + label);
         if (control.visible) window.raise(label, event_kind::click);
     });
 }
@@ -45,10 +44,11 @@ void seller_input::double_click(std::string_view label) {
 
 void seller_input::tab(bool backwards) {
     steps_.push_back([backwards](window& window) {
-        const place next = form::next_tab_stop(
-            window.description_, window.place_of(window.focus_), backwards,
-            [&window](place stop) { return window.controls_[stop].visible; });
-        window.focus_ = next == window_itself ? window::form_handle : window::form_handle + 1 + next;
+        const place next =
+            form::next_tab_stop(window.description_, window.place_of(window.focus_), backwards,
+                                [&window](place stop) { return window.controls_[stop].visible; });
+        window.focus_ =
+            next == window_itself ? window::form_handle : window::form_handle + 1 + next;
     });
 }
 
@@ -138,8 +138,7 @@ void window::give_focus(handle target) {
     focus_ = target;
 }
 
-answer window::ask(handle owner, std::string_view caption,
-                                    std::string_view text) {
+answer window::ask(handle owner, std::string_view caption, std::string_view text) {
     questions.push_back({name_of(owner), std::string(caption), std::string(text)});
     if (answers.empty()) throw std::logic_error("a question nobody answers: " + std::string(text));
     const answer given = answers.front();
@@ -151,8 +150,7 @@ void window::tell(handle owner, std::string_view caption, std::string_view text)
     messages.push_back({name_of(owner), std::string(caption), std::string(text)});
 }
 
-void window::show_notice(notice_kind kind, std::string_view caption,
-                                std::string_view text) {
+void window::show_notice(notice_kind kind, std::string_view caption, std::string_view text) {
     notices.push_back({kind, std::string(caption), std::string(text)});
 }
 

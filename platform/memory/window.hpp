@@ -29,8 +29,8 @@ class seller_input {
     void double_click(std::string_view label);
     // Tab, or Shift+Tab: the focus goes to the next stop of the form's Tab ring.
     void tab(bool backwards = false);
-    // Enter: a new line at the end of ED_FORM where it has the focus, a click of the button that has
-    // it.
+    // Enter: a new line at the end of ED_FORM where it has the focus, a click of the button that
+    // has it.
     void enter();
     // The close box of MAINFORM.
     void close();
@@ -96,11 +96,9 @@ class window final : public window_layer {
     std::string get_text(handle target) override;
     void show(handle target, bool visible) override;
     void give_focus(handle target) override;
-    answer ask(handle owner, std::string_view caption,
-                         std::string_view text) override;
+    answer ask(handle owner, std::string_view caption, std::string_view text) override;
     void tell(handle owner, std::string_view caption, std::string_view text) override;
-    void show_notice(notice_kind kind, std::string_view caption,
-                     std::string_view text) override;
+    void show_notice(notice_kind kind, std::string_view caption, std::string_view text) override;
     void process_pending() override;
     void process_one() override;
     bool form_exists() override { return exists_; }

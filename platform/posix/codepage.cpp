@@ -38,13 +38,15 @@ bool is_second_byte(unsigned char byte) {
 
 struct tables {
     std::array<char16_t, 256> single{};
-    std::vector<char16_t> pair = std::vector<char16_t>(256 * 256, no_character);
+    std::vector<char16_t> pair = std::vector<char16_t>(std::size_t{256} * 256, no_character);
     std::vector<std::uint16_t> code = std::vector<std::uint16_t>(0x10000, no_code);
 
     tables() {
         iconv_t decoder = iconv_open("UTF-16LE", "CP932");
         iconv_t encoder = iconv_open("CP932", "UTF-16LE");
-        if (decoder == reinterpret_cast<iconv_t>(-1) || encoder == reinterpret_cast<iconv_t>(-1)) {
+        // iconv_open reports a failure as (iconv_t)-1.
+        if (decoder == reinterpret_cast<iconv_t>(-1) ||  // NOLINT(performance-no-int-to-ptr)
+            encoder == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
             throw std::runtime_error("iconv has no CP932 conversion");
         }
         auto decode = [&](const unsigned char* bytes, std::size_t length) -> char16_t {

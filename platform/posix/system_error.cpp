@@ -17,7 +17,8 @@ namespace {
 std::u16string from_locale(const char* message) {
     const std::size_t length = std::strlen(message);
     iconv_t decoder = iconv_open("UTF-16LE", nl_langinfo(CODESET));
-    if (decoder == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports a failure as (iconv_t)-1.
+    if (decoder == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         std::u16string ascii(length, u'?');
         for (std::size_t i = 0; i < length; ++i) {
             const auto byte = static_cast<unsigned char>(message[i]);

@@ -1,5 +1,7 @@
 # Sourced by the scripts that run tests: a Wine prefix of the tree's own and a virtual X display.
 
+source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
+
 start_test_environment() {
     export WINEPREFIX="${BIDLOOM_WINEPREFIX:-$root/build/wine}"
     export WINEDEBUG=-all
@@ -12,18 +14,7 @@ start_test_environment() {
         wineserver -w || true
     fi
     if [ -z "${BIDLOOM_KEEP_DISPLAY:-}" ]; then
-        local n
-        for n in $(seq 90 130); do
-            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-        done
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.05
-        done
+        start_virtual_display || { echo "Xvfb did not start" >&2; return 1; }
     fi
     # With no window manager on the virtual display, Wine waits two seconds for each top-level
     # window it takes off the screen unless it manages the windows itself. Set once the display is
@@ -37,5 +28,5 @@ start_test_environment() {
 
 stop_test_environment() {
     wineserver -k >/dev/null 2>&1 || true
-    if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    stop_virtual_display
 }

@@ -41,9 +41,9 @@ void window_layer_contract::TearDown() {
 
 namespace {
 
+using bidloom::testing::cp932;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using bidloom::testing::cp932;
 
 // The error number that `operation` fails with; 0 when it does not fail.
 int failure_number(const std::function<void()>& operation) {
@@ -108,8 +108,10 @@ TEST_P(window_layer_contract, titles_captions_and_labels_come_back_byte_for_byte
 }
 
 TEST_P(window_layer_contract, bad_names_and_handles_fail_with_the_programs_numbers) {
-    EXPECT_EQ(failure_number([&] { layer().control("ED_FORMS"); }), platform::error::no_such_control);
-    EXPECT_EQ(failure_number([&] { layer().control("ed_form"); }), platform::error::no_such_control);
+    EXPECT_EQ(failure_number([&] { layer().control("ED_FORMS"); }),
+              platform::error::no_such_control);
+    EXPECT_EQ(failure_number([&] { layer().control("ed_form"); }),
+              platform::error::no_such_control);
     EXPECT_EQ(failure_number([&] { layer().control(""); }), platform::error::no_such_control);
     EXPECT_EQ(failure_number([&] { layer().set_text(0, "x"); }), platform::error::no_such_window);
     EXPECT_EQ(failure_number([&] { layer().get_text(0); }), platform::error::no_such_window);

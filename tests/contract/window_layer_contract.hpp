@@ -1,9 +1,9 @@
 #pragma once
 // The contract that every window layer meets, as one suite of tests over the window_layer
 // interface: the texts come back byte for byte, failures carry the program's numbers, input raises
-// the events of its control, Tab goes round the form's ring, Enter in the edit box is a new line and
-// the close box ends the window. Each layer's test program instantiates the suite with a factory of
-// its own:
+// the events of its control, Tab goes round the form's ring, Enter in the edit box is a new line
+// and the close box ends the window. Each layer's test program instantiates the suite with a
+// factory of its own:
 //
 //     using bidloom::contract::window_layer_contract;
 //     INSTANTIATE_TEST_SUITE_P(qt, window_layer_contract,

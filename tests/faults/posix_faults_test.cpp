@@ -212,7 +212,7 @@ large_listing make_listing(std::size_t units, std::size_t at_least) {
 }
 
 TEST_F(faults, a_hundred_mebibyte_file_reaches_both_files_whole) {
-    const large_listing listing = make_listing(8, 100 * 1024 * 1024);
+    const large_listing listing = make_listing(8, std::size_t{100} * 1024 * 1024);
     write_file("listing.txt", listing.text);
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");

@@ -102,7 +102,7 @@ class qt_faults_test : public QObject {
         const std::string unit = cp932("＃新品＃未開封 ");
         const std::string html_unit = cp932("<B>新品</B>未開封 ");
         std::string line, html;
-        while (line.size() < 10 * 1024 * 1024) {
+        while (line.size() < std::size_t{10} * 1024 * 1024) {
             line += unit;
             html += html_unit;
         }
@@ -125,9 +125,9 @@ class qt_faults_test : public QObject {
         const std::string unit = cp932("＃新品＃未開封 ");
         const std::string html_unit = cp932("<B>新品</B>未開封 ");
         std::string text, html;
-        text.reserve(105 * 1024 * 1024);
-        html.reserve(150 * 1024 * 1024);
-        for (int line = 0; text.size() < 100 * 1024 * 1024; ++line) {
+        text.reserve(std::size_t{105} * 1024 * 1024);
+        html.reserve(std::size_t{150} * 1024 * 1024);
+        for (int line = 0; text.size() < std::size_t{100} * 1024 * 1024; ++line) {
             const std::string number = std::to_string(line) + ":";
             text += number;
             html += number;

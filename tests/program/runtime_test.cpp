@@ -57,29 +57,28 @@ TEST_P(binding, finds_the_handler_by_its_name_or_discards_the_event) {
 
 INSTANTIATE_TEST_SUITE_P(
     events_of_mainform, binding,
-    ::testing::Values(
-        binding_case{"BT_1", event_kind::on, fe_bt_1_on},
-        binding_case{"BT_2", event_kind::on, fe_bt_2_on},
-        binding_case{"BT_3", event_kind::on, fe_bt_3_on},
-        binding_case{"T_CTDAY", event_kind::click, fe_t_ctday_click},
-        binding_case{"T_CTDAY", event_kind::dblclick, fe_t_ctday_dblclick},
-        binding_case{"T_CNVGO", event_kind::click, fe_t_cnvgo_click},
-        binding_case{"T_CNVGO", event_kind::dblclick, fe_t_cnvgo_dblclick},
-        binding_case{"T_CNVNG", event_kind::click, fe_t_cnvng_click},
-        // The name is upper-cased before the look-up.
-        binding_case{"bt_1", event_kind::on, fe_bt_1_on},
-        binding_case{"t_Cnvgo", event_kind::click, fe_t_cnvgo_click},
-        binding_case{"T_CNVNG", event_kind::dblclick, nullptr},
-        binding_case{"T_MSG", event_kind::click, nullptr},
-        binding_case{"T_TODAY", event_kind::click, nullptr},
-        binding_case{"T_EDDAY", event_kind::dblclick, nullptr},
-        binding_case{"T_END", event_kind::click, nullptr},
-        binding_case{"ED_FORM", event_kind::change, nullptr},
-        binding_case{"ED_FORM", event_kind::setfocus, nullptr},
-        binding_case{"ED_FORM", event_kind::killfocus, nullptr},
-        binding_case{"MAINFORM", event_kind::queryclose, nullptr},
-        binding_case{"MAINFORM", event_kind::click, nullptr},
-        binding_case{"BT_1", event_kind::click, nullptr}));
+    ::testing::Values(binding_case{"BT_1", event_kind::on, fe_bt_1_on},
+                      binding_case{"BT_2", event_kind::on, fe_bt_2_on},
+                      binding_case{"BT_3", event_kind::on, fe_bt_3_on},
+                      binding_case{"T_CTDAY", event_kind::click, fe_t_ctday_click},
+                      binding_case{"T_CTDAY", event_kind::dblclick, fe_t_ctday_dblclick},
+                      binding_case{"T_CNVGO", event_kind::click, fe_t_cnvgo_click},
+                      binding_case{"T_CNVGO", event_kind::dblclick, fe_t_cnvgo_dblclick},
+                      binding_case{"T_CNVNG", event_kind::click, fe_t_cnvng_click},
+                      // The name is upper-cased before the look-up.
+                      binding_case{"bt_1", event_kind::on, fe_bt_1_on},
+                      binding_case{"t_Cnvgo", event_kind::click, fe_t_cnvgo_click},
+                      binding_case{"T_CNVNG", event_kind::dblclick, nullptr},
+                      binding_case{"T_MSG", event_kind::click, nullptr},
+                      binding_case{"T_TODAY", event_kind::click, nullptr},
+                      binding_case{"T_EDDAY", event_kind::dblclick, nullptr},
+                      binding_case{"T_END", event_kind::click, nullptr},
+                      binding_case{"ED_FORM", event_kind::change, nullptr},
+                      binding_case{"ED_FORM", event_kind::setfocus, nullptr},
+                      binding_case{"ED_FORM", event_kind::killfocus, nullptr},
+                      binding_case{"MAINFORM", event_kind::queryclose, nullptr},
+                      binding_case{"MAINFORM", event_kind::click, nullptr},
+                      binding_case{"BT_1", event_kind::click, nullptr}));
 
 TEST(binding, exports_the_handlers_under_their_names) {
     EXPECT_EQ(handler_name("T_ctday", event_kind::dblclick), "FE$T_CTDAY_DBLCLICK");
@@ -97,7 +96,8 @@ TEST(binding, an_event_from_no_place_of_the_window_is_discarded) {
 
 TEST(pending_events, wait_first_in_first_out_and_the_65th_is_dropped) {
     event_binding events;
-    for (platform::handle source = 1; source <= 65; ++source) events.raise(source, place_of(mainform, "BT_1"), event_kind::on);
+    for (platform::handle source = 1; source <= 65; ++source)
+        events.raise(source, place_of(mainform, "BT_1"), event_kind::on);
     EXPECT_EQ(events.pending(), 64u);
     for (platform::handle source = 1; source <= 64; ++source) {
         ASSERT_EQ(events.take()->source, source);

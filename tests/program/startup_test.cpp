@@ -73,7 +73,8 @@ TEST_F(startup, a_missing_file_ends_with_the_fatal_error_notice) {
     const auto parts = read_fatal_error(shown.text);
     ASSERT_TRUE(parts.has_value()) << shown.text;
     EXPECT_EQ(parts->error_number, 2);  // the system's "no such file" on both systems
-    EXPECT_GT(parts->line, 0u);
+    // The line that reads the file, as the notice has always named it.
+    EXPECT_EQ(parts->line, 23u);
     // The title was set; the folder, the focus and the schedule were not.
     EXPECT_EQ(window.title(), text_mode_title());
     EXPECT_EQ(window.focus(), "");

@@ -133,6 +133,9 @@ TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
     ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
     EXPECT_NE(parts->error_number, 0);
     EXPECT_FALSE(parts->explanation.empty());
+    // The line that writes bdl_html.txt, as the notice has always named it (that of bdl_text.txt
+    // is 24).
+    EXPECT_EQ(parts->line, 25u);
     // The first Confirm asked nothing; once the cause was gone the second one transferred.
     ASSERT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");

@@ -45,7 +45,7 @@ void record(QMessageBox* box, modal_box* seen) {
 
 // Looks for the box every few milliseconds while the program's loop or the box's own loop runs;
 // gives up after ten seconds so that a box that never comes fails the test instead of hanging it.
-void poll(std::shared_ptr<answering> state) {
+void poll(const std::shared_ptr<answering>& state) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box != nullptr && box->isVisible() && QTest::qWaitForWindowExposed(box, 1000)) {
         record(box, state->seen);

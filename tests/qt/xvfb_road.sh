@@ -6,20 +6,20 @@
 # nor a display.
 set -euo pipefail
 binary=$1
+source "$(dirname "$0")/../../scripts/lib/virtual-display.sh"
 for tool in xdotool xclip xxd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 
 work=$(mktemp -d)
 pid=
-xvfb=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
     # Taking the clipboard back ends the xclip that bidloom left serving it; the taker itself
     # serves one request and ends.
     printf 'done' | xclip -selection clipboard -i -loops 1 2>/dev/null || true
     xclip -o -selection clipboard >/dev/null 2>&1 || true
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,14 +27,7 @@ trap cleanup EXIT
 # A display of the test's own where Xvfb is at hand, so that nothing else on a shared display (other
 # programs, their clipboard owners) can get in the way; else the display the test was given.
 if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 1 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+    start_virtual_display || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 elif [ -z "${DISPLAY:-}" ]; then
     echo "skipped: no DISPLAY and no Xvfb"
     exit 77

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "text/characters.hpp"
-#include "text/tags.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/marks.hpp"
+#include "text/tags.hpp"
 
 namespace {
 
