@@ -1,6 +1,6 @@
 // The Qt window layer meets the contract of every window layer, with real input: mouse and key
-// events delivered to the window as the platform delivers them, on whichever platform QT_QPA_PLATFORM
-// names (offscreen, or xcb on an X display).
+// events delivered to the window as the platform delivers them, on the platform that
+// QT_QPA_PLATFORM names (offscreen, or xcb on an X display).
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ class window_under_test final : public contract::layer_under_test {
         window_.process_pending();
     }
     void click_label(std::string_view name) override {
-        // At the label's place in the window, so that a hidden label is missed as a seller misses it.
+        // At the label's place in the window: a hidden label is missed, as a seller misses it.
         QTest::mouseClick(qwindow(), Qt::LeftButton, {}, centre_of(name));
         window_.process_pending();
     }
@@ -69,7 +69,8 @@ class window_under_test final : public contract::layer_under_test {
         if (has == nullptr || !window_.form_exists()) return {};
         if (has == window_.widget(window_.form())) return std::string(form::mainform.name);
         for (const form::control_description& control : form::mainform.controls) {
-            if (has == window_.widget(window_.control(control.name))) return std::string(control.name);
+            const QWidget* widget = window_.widget(window_.control(control.name));
+            if (has == widget) return std::string(control.name);
         }
         return {};
     }
@@ -85,10 +86,13 @@ class window_under_test final : public contract::layer_under_test {
     window window_;
 };
 
+std::unique_ptr<contract::layer_under_test> make_window_under_test() {
+    return std::make_unique<window_under_test>();
+}
+
 using contract::window_layer_contract;
 INSTANTIATE_TEST_SUITE_P(qt, window_layer_contract,
-                         ::testing::Values(contract::layer_factory{
-                             [] { return std::make_unique<window_under_test>(); }}));
+                         ::testing::Values(contract::layer_factory{make_window_under_test}));
 
 }  // namespace
 }  // namespace bidloom::platform::qt
