@@ -16,9 +16,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "form/captions.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/text_boundary.hpp"
-#include "form/captions.hpp"
 
 namespace bidloom::platform::qt {
 namespace {

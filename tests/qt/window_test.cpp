@@ -17,10 +17,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "form/captions.hpp"
 #include "platform/failure.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
-#include "form/captions.hpp"
 #include "text/testing/cp932.hpp"
 
 using bidloom::testing::cp932;
@@ -127,14 +127,15 @@ class window_test : public QObject {
         QCOMPARE(widget->font().bold(), d.font.bold);
         QCOMPARE(widget->font().italic(), d.font.italic);
         const QString family = QFontInfo(widget->font()).family();
-        QCOMPARE(family,
-                 d.font.face == bidloom::form::gothic_face ? QString("IPAGothic") : QString("IPAPGothic"));
+        QCOMPARE(family, d.font.face == bidloom::form::gothic_face ? QString("IPAGothic")
+                                                                   : QString("IPAPGothic"));
     }
 
     void the_window_is_fixed_with_minimise_and_close_but_no_maximise() {
         QWidget* form = form_widget();
         QCOMPARE(form->objectName(), QString("MAINFORM"));
-        QCOMPARE(window_->get_text(window_->form()), std::string(bidloom::form::form_title_at_creation));
+        QCOMPARE(window_->get_text(window_->form()),
+                 std::string(bidloom::form::form_title_at_creation));
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -353,8 +354,9 @@ class window_test : public QObject {
               std::pair{QMessageBox::NoButton, platform::answer::no}}) {
             bidloom::qt_testing::modal_box seen;
             bidloom::qt_testing::answer_next_box(button, &seen);
-            QCOMPARE(window_->ask(window_->control("BT_3"), caption, bidloom::form::cancel_question),
-                     expected);
+            QCOMPARE(
+                window_->ask(window_->control("BT_3"), caption, bidloom::form::cancel_question),
+                expected);
             QCOMPARE(seen.caption, QString("Lotwright(Light) Ver1.0 "));
             QCOMPARE(seen.text, QString::fromUtf16(u"処理を中止しますか？"));
             QCOMPARE(seen.icon, QMessageBox::Question);
