@@ -205,9 +205,9 @@ class window_test : public QObject {
         QTest::sendKeyEvent(QTest::Click, qwindow(), Qt::Key_Eacute, QString::fromUtf16(u"\u00E9"),
                             {});
         QInputMethodEvent commit;
-        commit.setCommitString(QString::fromUtf16(
-            u"\u301C\u2212\u2016\u00A2\u00A3\u00AC\u2014\u00A5\u00A6\u203E"
-            u"\U0001F600\U00020BB7\u2460\u3231\uFF5Eb"));
+        commit.setCommitString(
+            QString::fromUtf16(u"\u301C\u2212\u2016\u00A2\u00A3\u00AC\u2014\u00A5\u00A6\u203E"
+                               u"\U0001F600\U00020BB7\u2460\u3231\uFF5Eb"));
         QApplication::sendEvent(QApplication::focusObject(), &commit);
         QCOMPARE(window_->get_text(window_->control("ED_FORM")),
                  std::string("a&#233;"
