@@ -27,8 +27,8 @@ std::u16string cp932_to_utf16(std::string_view bytes);
 std::string utf16_to_cp932(std::u16string_view text);
 
 // The code page 932 code that stands for a look-alike character, one way: U+301C 〜 as ～ (81 60),
-// U+2016 ‖ as ∥, U+2212 − as －, ¢ £ ¬ as ￠ ￡ ￢, U+2014 — as ―, ¦ as ￤, ¥ as ￥ (81 8F, where 5C
-// would come back as a backslash), U+203E ‾ as ￣. Empty for any other character.
+// U+2016 ‖ as ∥, U+2212 − as －, ¢ £ ¬ as ￠ ￡ ￢, U+2014 — as ―, ¦ as ￤, ¥ as ￥ (81 8F, where
+// 5C would come back as a backslash), U+203E ‾ as ￣. Empty for any other character.
 std::string_view look_alike_code(char32_t character);
 
 // Nothing when a character cannot be held as its own code; `bad_index` then gets the index of the

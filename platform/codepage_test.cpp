@@ -61,17 +61,17 @@ TEST(Codepage, DuplicateCodesComeBackAsTheOtherCode) {
 // character's HTML reference; never a "?".
 TEST(Codepage, CharactersOutsideTheCodePageBecomeTheirLookAlikesOrReferences) {
     const std::pair<std::u16string, std::string> cases[] = {
-        {u"\u301C", "\x81\x60"},  // 〜 WAVE DASH, as ～ (81 60 is the full-width tilde)
-        {u"\u2016", "\x81\x61"},  // ‖ as ∥
-        {u"\u2212", "\x81\x7C"},  // − as －
-        {u"\u00A2", "\x81\x91"},  // ¢ as ￠
-        {u"\u00A3", "\x81\x92"},  // £ as ￡
-        {u"\u00AC", "\x81\xCA"},  // ¬ as ￢
-        {u"\u2014", "\x81\x5C"},  // — as ―
-        {u"\u00A6", "\xFA\x55"},  // ¦ as ￤
-        {u"\u00A5", "\x81\x8F"},  // ¥ as ￥, not the 5C of a backslash
-        {u"\u203E", "\x81\x50"},  // ‾ as ￣
-        {u"\u00E9", "&#233;"},       // é
+        {u"\u301C", "\x81\x60"},       // 〜 WAVE DASH, as ～ (81 60 is the full-width tilde)
+        {u"\u2016", "\x81\x61"},       // ‖ as ∥
+        {u"\u2212", "\x81\x7C"},       // − as －
+        {u"\u00A2", "\x81\x91"},       // ¢ as ￠
+        {u"\u00A3", "\x81\x92"},       // £ as ￡
+        {u"\u00AC", "\x81\xCA"},       // ¬ as ￢
+        {u"\u2014", "\x81\x5C"},       // — as ―
+        {u"\u00A6", "\xFA\x55"},       // ¦ as ￤
+        {u"\u00A5", "\x81\x8F"},       // ¥ as ￥, not the 5C of a backslash
+        {u"\u203E", "\x81\x50"},       // ‾ as ￣
+        {u"\u00E9", "&#233;"},         // é
         {u"\U0001F600", "&#128512;"},  // one reference for a character beyond the BMP
         {u"\U00020BB7", "&#134071;"},  // 𠮷
         {std::u16string(1, char16_t{0xD83D}), "&#65533;"},  // a lone surrogate is no character
@@ -84,8 +84,8 @@ TEST(Codepage, CharactersOutsideTheCodePageBecomeTheirLookAlikesOrReferences) {
         EXPECT_FALSE(utf16_to_cp932_exact(text, &bad)) << std::hex << int(unicode[0]);
         EXPECT_EQ(bad, 1u) << std::hex << int(unicode[0]);
     }
-    // Characters that it does hold keep their codes, ① ㈱ and ～ (U+FF5E) among them; a question mark
-    // of the text itself stays one.
+    // Characters that it does hold keep their codes, ① ㈱ and ～ (U+FF5E) among them; a question
+    // mark of the text itself stays one.
     EXPECT_EQ(utf16_to_cp932(u"\u2460\u3231\uFF5E?"), "\x87\x40\x87\x8A\x81\x60?");
     EXPECT_EQ(utf16_to_cp932_exact(u"?\u884C"), std::string("?\x8D\x73"));
     EXPECT_EQ(look_alike_code(U'\u884C'), "");

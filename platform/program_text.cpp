@@ -65,8 +65,9 @@ void append_character(std::string& out, std::u16string_view text, std::size_t at
 }  // namespace
 
 std::string_view look_alike_code(char32_t character) {
-    const auto found = std::find_if(look_alikes.begin(), look_alikes.end(),
-                                    [&](const look_alike& entry) { return entry.character == character; });
+    const auto found =
+        std::find_if(look_alikes.begin(), look_alikes.end(),
+                     [&](const look_alike& entry) { return entry.character == character; });
     return found == look_alikes.end() ? std::string_view{} : found->code;
 }
 

@@ -56,8 +56,9 @@ detected_encoding detect_encoding(std::string_view file_bytes) {
     if (file_bytes.starts_with("\xEF\xBB\xBF")) return {file_encoding::utf8, 3};
     if (file_bytes.starts_with("\xFF\xFE")) return {file_encoding::utf16le, 2};
     if (file_bytes.starts_with("\xFE\xFF")) return {file_encoding::utf16be, 2};
-    const bool beyond_ascii = std::any_of(file_bytes.begin(), file_bytes.end(),
-                                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool beyond_ascii = std::any_of(file_bytes.begin(), file_bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+    });
     if (beyond_ascii && utf8_to_utf16(file_bytes).has_value()) return {file_encoding::utf8, 0};
     return {file_encoding::cp932, 0};
 }

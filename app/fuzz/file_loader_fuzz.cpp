@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/file_loader.hpp"
-#include "text/listing_file.hpp"
 #include "text/fuzz/fuzz_check.hpp"
+#include "text/listing_file.hpp"
 
 namespace {
 

@@ -20,16 +20,16 @@ extern char** environ;
 
 namespace bidloom::platform::qt {
 
-struct system_services::clipboard_state {
+struct services::clipboard_state {
     QString placed;
     bool has_placed = false;
 };
 
-system_services::system_services() : clipboard_(std::make_unique<clipboard_state>()) {}
+services::services() : clipboard_(std::make_unique<clipboard_state>()) {}
 
-system_services::~system_services() = default;
+services::~services() = default;
 
-clipboard_result system_services::put_on_clipboard(std::string_view text) {
+clipboard_result services::put_on_clipboard(std::string_view text) {
     const std::u16string unicode = cp932_to_utf16(text.substr(0, text.find('\0')));
     const QString content(reinterpret_cast<const QChar*>(unicode.data()),
                           static_cast<qsizetype>(unicode.size()));
@@ -89,7 +89,7 @@ void hand_to_xclip(const QString& text) {
 
 }  // namespace
 
-void system_services::keep_clipboard() {
+void services::keep_clipboard() {
     if (!clipboard_->has_placed || QGuiApplication::platformName() != QLatin1String("xcb")) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Another program has taken the clipboard since: its content is not this program's to keep.

@@ -1,4 +1,5 @@
-// The form's rules of input: which presses raise which events, the Tab ring and Enter on buttons.
+// The form's rules of input: which presses and signals raise which events, the Tab ring, Enter on
+// buttons, Ctrl+Tab in the edit box, the close box and the window's context menu.
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -27,6 +28,30 @@ int tab_direction(const QKeyEvent* key) {
 }
 
 }  // namespace
+
+input_rules::input_rules(window::parts& form_parts) : parts_(form_parts) {
+    parts_.form->installEventFilter(this);
+    for (const QPointer<QWidget>& control : parts_.controls) {
+        control->installEventFilter(this);
+    }
+    for (const QPointer<QWidget>& control : parts_.controls) {
+        if (auto* button = qobject_cast<QPushButton*>(control.data())) {
+            QObject::connect(button, &QPushButton::clicked, [this, button] {
+                const handle source = parts_.handle_of(button);
+                raise(source, event_kind::on);
+            });
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
+            QObject::connect(edit, &QPlainTextEdit::textChanged, [this, edit] {
+                const handle source = parts_.handle_of(edit);
+                raise(source, event_kind::change);
+            });
+        }
+    }
+}
+
+void input_rules::raise(handle source, event_kind kind) const {
+    if (parts_.sink != nullptr) parts_.sink->raise(source, window::parts::place_of(source), kind);
+}
 
 bool input_rules::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -81,7 +106,7 @@ bool input_rules::label_mouse(QWidget* label, QEvent* event) {
     // Presses over a label end there: they neither reach the window nor move the focus.
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && (press || second_press)) {
         const handle source = parts_.handle_of(label);
-        parts_.raise(source, press ? event_kind::click : event_kind::dblclick);
+        raise(source, press ? event_kind::click : event_kind::dblclick);
     }
     return true;
 }
@@ -100,10 +125,10 @@ bool input_rules::edit_box_events(QWidget* edit, QEvent* event) {
             return false;
         }
         case QEvent::FocusIn:
-            parts_.raise(source, event_kind::setfocus);
+            raise(source, event_kind::setfocus);
             return false;
         case QEvent::FocusOut:
-            parts_.raise(source, event_kind::killfocus);
+            raise(source, event_kind::killfocus);
             return false;
         default:
             return false;
@@ -115,7 +140,7 @@ bool input_rules::form_events(QWidget* form, QEvent* event) {
     switch (event->type()) {
         case QEvent::Close:
             // No handler can refuse: the request is granted and the window goes with its controls.
-            parts_.raise(form_handle, event_kind::queryclose);
+            raise(form_handle, event_kind::queryclose);
             parts_.closed = true;
             return false;
         case QEvent::ContextMenu:

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out of argv; the first remaining argument names the file to
     // load.
     const std::string argument = argc > 1 ? argv[1] : "";
-    bidloom::platform::qt::system_services system;
+    bidloom::platform::qt::services system;
     int status = 0;
     {
         bidloom::platform::qt::window window;

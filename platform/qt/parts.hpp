@@ -1,5 +1,5 @@
 #pragma once
-// What the Qt window layer keeps: MAINFORM's widgets by handle and the rules that turn input into
+// What the Qt window layer keeps: the window's widgets by handle and the rules that turn input into
 // events. Private to platform/qt.
 
 #include <QPointer>
@@ -38,9 +38,6 @@ struct window::parts {
     // The frame size the window manager reported last, by which the client area was made smaller.
     QSize frame_allowance{0, 0};
 
-    void raise(handle source, event_kind kind) const {
-        if (sink != nullptr) sink->raise(source, place_of(source), kind);
-    }
     static place place_of(handle target) {
         return target >= first_control_handle ? target - first_control_handle : window_itself;
     }
@@ -51,16 +48,20 @@ struct window::parts {
     void destroy_if_closed();
 };
 
-// Creates MAINFORM and its controls from the description (hidden), into `into`.
-void build_mainform(window::parts& into);
+// Creates the window and its controls from the description (hidden), into `into`.
+void build_window(window::parts& into);
 
-// The event filter that raises the events of user input and keeps the keyboard rules of the form.
+// The rules that turn user input into the events of the window and its controls, the one place
+// that raises them, and the keyboard rules of the form: an event filter on the window and every
+// control, and the signals of the buttons and the edit box.
 class input_rules final : public QObject {
   public:
-    explicit input_rules(window::parts& form_parts) : parts_(form_parts) {}
+    // Watches the window built into `form_parts` and every control of it.
+    explicit input_rules(window::parts& form_parts);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void raise(handle source, event_kind kind) const;
     bool tab_ring(QWidget* widget, QEvent* event);
     bool button_keys(QWidget* button, QEvent* event);
     bool label_mouse(QWidget* label, QEvent* event);

@@ -6,27 +6,27 @@
 
 namespace bidloom::platform::qt {
 
-std::string system_services::program_text(std::u16string_view text) {
+std::string services::program_text(std::u16string_view text) {
     return platform::utf16_to_cp932(text);
 }
 
-std::string system_services::path_text(const std::filesystem::path& path) {
+std::string services::path_text(const std::filesystem::path& path) {
     return platform::path_to_cp932(path);
 }
 
-std::filesystem::path system_services::own_path() {
+std::filesystem::path services::own_path() {
     return posix::own_path();
 }
 
-local_date system_services::today() {
+local_date services::today() {
     return posix::today();
 }
 
-std::string system_services::read_file(const std::filesystem::path& file) {
+std::string services::read_file(const std::filesystem::path& file) {
     return posix::read_file(file);
 }
 
-void system_services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
+void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
     posix::replace_file(file, bytes);
 }
 

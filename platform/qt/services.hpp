@@ -8,10 +8,12 @@
 
 namespace bidloom::platform::qt {
 
-class system_services final : public services {
+class services final : public platform::services {
   public:
-    system_services();
-    ~system_services() override;
+    services();
+    services(const services&) = delete;
+    services& operator=(const services&) = delete;
+    ~services() override;
 
     std::filesystem::path own_path() override;
     std::string program_text(std::u16string_view text) override;

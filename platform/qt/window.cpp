@@ -33,58 +33,10 @@ std::u16string_view units(const QString& text) {
 
 }  // namespace
 
-window::parts::parts(const form::window_description& form_description)
-    : description(form_description) {}
-
-window::parts::~parts() {
-    delete form.data();
-}
-
-handle window::parts::handle_of(const QWidget* widget) const {
-    if (widget == form) return form_handle;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i] == widget) return first_control_handle + i;
-    }
-    return 0;
-}
-
-void window::parts::fit_frame() {
-    if (!form || !form->isWindow()) return;
-    const QSize frame = form->frameGeometry().size() - form->geometry().size();
-    if (frame == frame_allowance || frame.width() < 0 || frame.height() < 0) return;
-    frame_allowance = frame;
-    form->setFixedSize(description.width - frame.width(), description.height - frame.height());
-    form->move(description.x, description.y);
-}
-
-void window::parts::destroy_if_closed() {
-    if (closed && form) {
-        // The copy menu and every control are children of the window and go with it.
-        delete form.data();
-    }
-}
-
 window::window(const form::window_description& description)
     : parts_(std::make_unique<parts>(description)) {
-    build_mainform(*parts_);
+    build_window(*parts_);
     parts_->rules = std::make_unique<input_rules>(*parts_);
-    parts_->form->installEventFilter(parts_->rules.get());
-    for (const QPointer<QWidget>& control : parts_->controls) {
-        control->installEventFilter(parts_->rules.get());
-    }
-    for (const QPointer<QWidget>& control : parts_->controls) {
-        if (auto* button = qobject_cast<QPushButton*>(control.data())) {
-            QObject::connect(button, &QPushButton::clicked, [this, button] {
-                const handle source = parts_->handle_of(button);
-                parts_->raise(source, event_kind::on);
-            });
-        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
-            QObject::connect(edit, &QPlainTextEdit::textChanged, [this, edit] {
-                const handle source = parts_->handle_of(edit);
-                parts_->raise(source, event_kind::change);
-            });
-        }
-    }
     parts_->form->show();
 }
 

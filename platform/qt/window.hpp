@@ -1,6 +1,7 @@
 #pragma once
-// MAINFORM in Qt 6 Widgets: the window layer of the Linux program. Built from the window
-// description and shown by the constructor; needs a QApplication that outlives it.
+// The window layer of the Linux program in Qt 6 Widgets: the operations of the window_layer
+// interface on the window built from a window description (form::mainform unless told) and shown
+// by the constructor; needs a QApplication that outlives it.
 
 #include <memory>
 #include <string>

@@ -17,11 +17,11 @@
 #include <memory>
 
 #include "app/run.hpp"
+#include "form/captions.hpp"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
 #include "tests/qt/seller_at_window.hpp"
-#include "form/captions.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace fs = std::filesystem;
@@ -91,10 +91,12 @@ class qt_faults_test : public QObject {
         click("BT_1");
 
         QCOMPARE(run(folder_ / "listing.txt"), 0);
-        QCOMPARE(QString::fromStdString(readable(file_content(output(bidloom::form::text_file_name)))),
-                 QString::fromStdString(readable(text)));
-        QCOMPARE(QString::fromStdString(readable(file_content(output(bidloom::form::html_file_name)))),
-                 QString::fromStdString(readable(html)));
+        QCOMPARE(
+            QString::fromStdString(readable(file_content(output(bidloom::form::text_file_name)))),
+            QString::fromStdString(readable(text)));
+        QCOMPARE(
+            QString::fromStdString(readable(file_content(output(bidloom::form::html_file_name)))),
+            QString::fromStdString(readable(html)));
     }
 
     // Ten mebibytes in one line, with a mark pair every few characters.

@@ -21,7 +21,8 @@ class loader_rules : public ::testing::TestWithParam<loader_case> {};
 
 // The rule of the platform, as the program uses it.
 std::optional<std::string> loaded(std::string_view file) {
-    return loaded_text(file, [](std::u16string_view text) { return platform::utf16_to_cp932(text); });
+    return loaded_text(file,
+                       [](std::u16string_view text) { return platform::utf16_to_cp932(text); });
 }
 
 TEST_P(loader_rules, turn_the_file_into_lines_ending_with_cr_lf) {
@@ -89,8 +90,12 @@ TEST(loader, reads_utf8_and_utf16_files_as_the_seller_wrote_them) {
     EXPECT_EQ(loaded("\xEF\xBB\xBF\U0001F600 \u00E9"), "&#128512; &#233;\r\n");
     EXPECT_EQ(loaded("\xEF\xBB\xBF"), std::nullopt);
     EXPECT_EQ(loaded("\xFF\xFE"), std::nullopt);
-    // Ill-formed UTF-8 behind a mark shows where it was; without a mark such bytes are code page 932.
-    EXPECT_EQ(loaded("\xEF\xBB\xBF" "a\xFF" "b"), "a&#65533;b\r\n");
+    // Ill-formed UTF-8 behind a mark shows where it was; without a mark such bytes are code page
+    // 932.
+    EXPECT_EQ(loaded("\xEF\xBB\xBF"
+                     "a\xFF"
+                     "b"),
+              "a&#65533;b\r\n");
     EXPECT_EQ(loaded("\x83\x5C\x8D\x73"), "\x83\x5C\x8D\x73\r\n");
     // ASCII is the same in either.
     EXPECT_EQ(loaded("plain\n"), "plain\r\n");

@@ -18,11 +18,11 @@
 #include <memory>
 
 #include "app/run.hpp"
+#include "form/captions.hpp"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
 #include "tests/qt/seller_at_window.hpp"
-#include "form/captions.hpp"
 #include "text/marks.hpp"
 #include "text/testing/cp932.hpp"
 
@@ -127,7 +127,8 @@ class program_test : public QObject {
         click("BT_1");
         check([this] {
             QCOMPARE(file_content(output(bidloom::form::text_file_name)), cp932("abc⏎␊日本語ソ"));
-            QCOMPARE(file_content(output(bidloom::form::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊"));
+            QCOMPARE(file_content(output(bidloom::form::html_file_name)),
+                     cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊"));
             QCOMPARE(clipboard_text(), unicode("abc<BR>\r\n日本語ソ<BR>\r\n"));
             QCOMPARE(seller_->title(), cp932("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］"));
             // A hand edit at the end of the HTML; the click on BT_1 had taken the focus.
@@ -145,7 +146,8 @@ class program_test : public QObject {
         QCOMPARE(seen.text, QString::fromUtf16(u"転送しました。終了しますか？"));
         QCOMPARE(seen.caption, QString("Lotwright(Light) Ver1.0 "));
         QCOMPARE(file_content(output(bidloom::form::text_file_name)), cp932("abc⏎␊日本語ソ"));
-        QCOMPARE(file_content(output(bidloom::form::html_file_name)), cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊x"));
+        QCOMPARE(file_content(output(bidloom::form::html_file_name)),
+                 cp932("abc<BR>⏎␊日本語ソ<BR>⏎␊x"));
         QCOMPARE(clipboard_text(), unicode("abc<BR>\r\n日本語ソ<BR>\r\nx"));
     }
 

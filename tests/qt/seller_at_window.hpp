@@ -76,7 +76,7 @@ class seller_at_window final : public platform::window_layer {
 class test_services final : public platform::services {
   public:
     explicit test_services(fs::path folder) : folder_(std::move(folder)) {}
-    platform::qt::system_services real;
+    platform::qt::services real;
 
     fs::path own_path() override { return folder_ / "bidloom"; }
     std::string program_text(std::u16string_view text) override { return real.program_text(text); }

@@ -39,14 +39,14 @@ void empty_qt_window_shown(benchmark::State& state) {
 }
 BENCHMARK(empty_qt_window_shown)->Unit(benchmark::kMillisecond);
 
-void mainform_shown(benchmark::State& state) {
+void window_shown(benchmark::State& state) {
     for (auto _ : state) {
         bidloom::platform::qt::window window;
         QWidget* form = window.widget(window.form());
         if (!QTest::qWaitForWindowExposed(form)) state.SkipWithError("not exposed");
     }
 }
-BENCHMARK(mainform_shown)->Unit(benchmark::kMillisecond);
+BENCHMARK(window_shown)->Unit(benchmark::kMillisecond);
 
 void edit_box_set_and_get(benchmark::State& state) {
     const std::u16string unicode = bidloom::platform::cp932_to_utf16(large_listing());

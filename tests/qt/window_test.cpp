@@ -1,5 +1,6 @@
-// MAINFORM on Qt's offscreen platform with real widgets and real input events: what the window
-// layer builds, the texts it sets and reads, the events input raises and the keyboard rules.
+// MAINFORM on Qt's offscreen platform with real widgets and real input events: what is the Qt
+// layer's own beside the contract of every window layer (contract_test.cpp): the widgets it builds,
+// their look, the texts as Qt holds them, the keys and presses of Qt's own, the boxes and the menu.
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +17,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "form/captions.hpp"
 #include "platform/failure.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"
-#include "form/captions.hpp"
 #include "text/testing/cp932.hpp"
 
 using bidloom::testing::cp932;
@@ -126,14 +127,15 @@ class window_test : public QObject {
         QCOMPARE(widget->font().bold(), d.font.bold);
         QCOMPARE(widget->font().italic(), d.font.italic);
         const QString family = QFontInfo(widget->font()).family();
-        QCOMPARE(family,
-                 d.font.face == bidloom::form::gothic_face ? QString("IPAGothic") : QString("IPAPGothic"));
+        QCOMPARE(family, d.font.face == bidloom::form::gothic_face ? QString("IPAGothic")
+                                                                   : QString("IPAPGothic"));
     }
 
     void the_window_is_fixed_with_minimise_and_close_but_no_maximise() {
         QWidget* form = form_widget();
         QCOMPARE(form->objectName(), QString("MAINFORM"));
-        QCOMPARE(window_->get_text(window_->form()), std::string(bidloom::form::form_title_at_creation));
+        QCOMPARE(window_->get_text(window_->form()),
+                 std::string(bidloom::form::form_title_at_creation));
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -147,23 +149,18 @@ class window_test : public QObject {
 
     // --- texts at the boundary --------------------------------------------------------------
 
-    void edit_box_texts_come_back_byte_for_byte_data() {
+    void edit_box_lines_are_paragraphs_and_lone_breaks_stay_inside_them_data() {
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<int>("paragraphs");
-        QTest::newRow("empty") << std::string() << 1;
         QTest::newRow("lines") << cp932("a⏎␊b⏎␊") << 3;
-        QTest::newRow("empty lines") << cp932("⏎␊⏎␊x") << 3;
         QTest::newRow("lone LF stays inside its line") << cp932("x␊y⏎␊z") << 2;
         QTest::newRow("lone CR stays inside its line") << cp932("x⏎y") << 1;
-        QTest::newRow("ソ, 表 and 能 end in 5C") << cp932("ソ表能\\～－∥") << 1;
-        QTest::newRow("half-width katakana") << cp932("ｸﾘｯﾌﾟﾎﾞｰﾄﾞ") << 1;
-        QTest::newRow("tabs and blanks") << cp932("→a　 b ") << 1;
         QTest::newRow("control bytes") << std::string(
                                               "ab\x1A"
                                               "c\x01\x7F\x08\x0B\x0C")
                                        << 1;
     }
-    void edit_box_texts_come_back_byte_for_byte() {
+    void edit_box_lines_are_paragraphs_and_lone_breaks_stay_inside_them() {
         QFETCH(std::string, bytes);
         QFETCH(int, paragraphs);
         const platform::handle ed_form = window_->control("ED_FORM");
@@ -174,17 +171,14 @@ class window_test : public QObject {
                  paragraphs);
     }
 
-    void captions_labels_and_title_come_back_byte_for_byte_data() {
+    // Texts that Qt reads otherwise than they are written: "[*]" in a title, CR LF in a label.
+    void texts_that_qt_reads_otherwise_come_back_byte_for_byte_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<std::string>("bytes");
-        QTest::newRow("title") << "MAINFORM" << cp932("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］");
         QTest::newRow("title with Qt's placeholder") << "MAINFORM" << std::string("a[*]b[*][*]");
-        QTest::newRow("button") << "BT_2" << cp932("[TEXT]戻す");
-        QTest::newRow("label") << "T_MSG" << std::string(bidloom::form::html_mode_message);
-        QTest::newRow("label with markup") << "T_CTDAY" << std::string("<b>5</b>&amp;");
         QTest::newRow("two lines") << "T_TODAY" << cp932("a⏎␊b");
     }
-    void captions_labels_and_title_come_back_byte_for_byte() {
+    void texts_that_qt_reads_otherwise_come_back_byte_for_byte() {
         QFETCH(QString, control);
         QFETCH(std::string, bytes);
         const platform::handle target =
@@ -205,63 +199,59 @@ class window_test : public QObject {
         QCOMPARE(qobject_cast<QLabel*>(control("T_MSG"))->text(), QString("ab"));
     }
 
-    void typed_characters_that_code_page_932_lacks_become_question_marks() {
+    void typed_characters_that_code_page_932_lacks_keep_a_look_alike_or_a_reference() {
         QTest::sendKeyEvent(QTest::Click, qwindow(), Qt::Key_A, QString("a"), {});
-        // é by a dead key, the emoji by the input method: neither exists in code page 932.
+        // é by a dead key, the rest by the input method.
         QTest::sendKeyEvent(QTest::Click, qwindow(), Qt::Key_Eacute, QString::fromUtf16(u"\u00E9"),
                             {});
         QInputMethodEvent commit;
-        commit.setCommitString(QString::fromUtf16(u"\U0001F600b"));
+        commit.setCommitString(
+            QString::fromUtf16(u"\u301C\u2212\u2016\u00A2\u00A3\u00AC\u2014\u00A5\u00A6\u203E"
+                               u"\U0001F600\U00020BB7\u2460\u3231\uFF5Eb"));
         QApplication::sendEvent(QApplication::focusObject(), &commit);
-        QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string("a??b"));
+        QCOMPARE(window_->get_text(window_->control("ED_FORM")),
+                 std::string("a&#233;"
+                             "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5C"
+                             "\x81\x8F\xFA\x55\x81\x50"
+                             "&#128512;&#134071;\x87\x40\x87\x8A\x81\x60"
+                             "b"));
     }
 
     // --- handles ---------------------------------------------------------------------------
 
-    void names_that_match_no_control_and_a_closed_window_fail() {
-        for (const char* name : {"", "ed_form", "MAINFORM", "T_NONE", "ED_FORM_"}) {
-            try {
-                window_->control(name);
-                QFAIL(name);
-            } catch (const platform::failure& failure) {
-                QCOMPARE(failure.error_number, platform::error::no_such_control);
-            }
-        }
-        QVERIFY_THROWS_EXCEPTION(platform::failure, window_->set_text(99, "x"));
-        const platform::handle ed_form = window_->control("ED_FORM");
-        form_widget()->close();
-        QVERIFY(!window_->form_exists());
-        window_->process_pending();
-        QVERIFY(window_->widget(ed_form) == nullptr);
+    void the_window_is_no_control_and_no_handle_lies_past_the_last_control() {
         try {
-            window_->get_text(ed_form);
-            QFAIL("a control of a closed window was read");
+            window_->control("MAINFORM");
+            QFAIL("the window was found as a control");
+        } catch (const platform::failure& failure) {
+            QCOMPARE(failure.error_number, platform::error::no_such_control);
+        }
+        const platform::handle past_the_last =
+            window_->control(form::mainform.controls.back().name) + 1;
+        QVERIFY(window_->widget(past_the_last) == nullptr);
+        try {
+            window_->set_text(past_the_last, "x");
+            QFAIL("a handle past the last control was written");
         } catch (const platform::failure& failure) {
             QCOMPARE(failure.error_number, platform::error::no_such_window);
         }
     }
 
-    void closing_the_window_destroys_it_and_raises_only_its_query() {
+    void a_closed_window_deletes_its_widgets_once_qt_has_delivered_the_close() {
         QPointer<QWidget> form = form_widget();
         QPointer<QWidget> edit = control("ED_FORM");
-        QVERIFY(window_->form_exists());
+        const platform::handle ed_form = window_->control("ED_FORM");
         QVERIFY(form->close());
         QVERIFY(!window_->form_exists());
         window_->process_one();
         QVERIFY(form.isNull());
         QVERIFY(edit.isNull());
-        QCOMPARE(raised(), QStringList{"MAINFORM QUERYCLOSE"});
+        QVERIFY(window_->widget(ed_form) == nullptr);
     }
 
     // --- events of input ---------------------------------------------------------------------
 
-    void a_press_on_a_label_clicks_and_the_second_press_of_a_double_click_double_clicks() {
-        QTest::mouseClick(control("T_CTDAY"), Qt::LeftButton);
-        QCOMPARE(raised(), (QStringList{"T_CTDAY CLICK"}));
-        sink_.events.clear();
-        QTest::mouseDClick(control("T_CTDAY"), Qt::LeftButton);
-        QCOMPARE(raised(), (QStringList{"T_CTDAY CLICK", "T_CTDAY DBLCLICK"}));
-        sink_.events.clear();
+    void a_label_clicks_on_the_press_and_leaves_the_focus_alone() {
         // The press alone raises the click; the release adds nothing.
         QTest::mousePress(control("T_END"), Qt::LeftButton);
         QCOMPARE(raised(), (QStringList{"T_END CLICK"}));
@@ -271,16 +261,12 @@ class window_test : public QObject {
         QCOMPARE(QApplication::focusWidget(), control("ED_FORM"));
     }
 
-    void right_presses_and_hidden_labels_raise_nothing() {
+    void right_presses_on_labels_raise_nothing() {
         QTest::mouseClick(control("T_MSG"), Qt::RightButton);
         QTest::mouseDClick(control("T_TODAY"), Qt::RightButton);
-        QVERIFY(control("T_CNVGO")->isHidden());
-        const QPoint over_hidden = control("T_CNVGO")->geometry().center();
-        QTest::mouseClick(qwindow(), Qt::LeftButton, {}, over_hidden);
         QCOMPARE(raised(), QStringList{});
-        window_->show(window_->control("T_CNVGO"), true);
-        QTest::mouseClick(qwindow(), Qt::LeftButton, {}, over_hidden);
-        QCOMPARE(raised(), (QStringList{"T_CNVGO CLICK"}));
+        QTest::mouseClick(control("T_TODAY"), Qt::LeftButton);
+        QCOMPARE(raised(), (QStringList{"T_TODAY CLICK"}));
     }
 
     void a_button_raises_on_when_the_mouse_is_released_over_it() {
@@ -319,28 +305,16 @@ class window_test : public QObject {
         QCOMPARE(raised(), (QStringList{"BT_3 ON"}));
     }
 
-    void enter_in_the_edit_box_is_a_new_line_and_presses_no_button() {
+    void the_keypad_enter_in_the_edit_box_is_a_new_line_too() {
         type_keys("ab");
-        QTest::keyClick(qwindow(), Qt::Key_Return);
         QTest::keyClick(qwindow(), Qt::Key_Enter);
         type_keys("c");
-        QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string("ab\r\n\r\nc"));
+        QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string("ab\r\nc"));
         QCOMPARE(raised(), QStringList{});
         QCOMPARE(QApplication::focusWidget(), control("ED_FORM"));
     }
 
-    void tab_goes_round_the_stops_and_the_window_itself() {
-        const std::vector<QWidget*> ring{control("ED_FORM"), control("BT_1"), control("BT_2"),
-                                         control("BT_3"), form_widget()};
-        for (std::size_t step = 1; step <= ring.size(); ++step) {
-            QTest::keyClick(qwindow(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), ring[step % ring.size()]);
-        }
-        for (std::size_t step = 1; step <= ring.size(); ++step) {
-            QTest::keyClick(qwindow(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget(), ring[(ring.size() - step) % ring.size()]);
-        }
-        // Held down, Tab moves once.
+    void tab_held_down_moves_once_and_types_nothing() {
         QTest::simulateEvent(qwindow(), true, Qt::Key_Tab, {}, "\t", false);
         QTest::simulateEvent(qwindow(), true, Qt::Key_Tab, {}, "\t", true);
         QTest::simulateEvent(qwindow(), true, Qt::Key_Tab, {}, "\t", true);
@@ -387,8 +361,9 @@ class window_test : public QObject {
               std::pair{QMessageBox::NoButton, platform::answer::no}}) {
             bidloom::qt_testing::modal_box seen;
             bidloom::qt_testing::answer_next_box(button, &seen);
-            QCOMPARE(window_->ask(window_->control("BT_3"), caption, bidloom::form::cancel_question),
-                     expected);
+            QCOMPARE(
+                window_->ask(window_->control("BT_3"), caption, bidloom::form::cancel_question),
+                expected);
             QCOMPARE(seen.caption, QString("Lotwright(Light) Ver1.0 "));
             QCOMPARE(seen.text, QString::fromUtf16(u"処理を中止しますか？"));
             QCOMPARE(seen.icon, QMessageBox::Question);

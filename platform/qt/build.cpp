@@ -1,5 +1,6 @@
-// MAINFORM assembled from the window description: the window, its eleven controls, their fonts and
-// colours, and the "コピー(&Y)" menu of the window's background.
+// The window assembled from the window description: the window, every control of it, their fonts
+// and colours, and the "コピー(&Y)" menu of the window's background; the frame fitted to the
+// described outer size, and the widgets taken down once the window is closed.
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,9 +16,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "form/captions.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/text_boundary.hpp"
-#include "form/captions.hpp"
 
 namespace bidloom::platform::qt {
 namespace {
@@ -126,7 +127,7 @@ QMenu* make_copy_menu(QWidget* form, const form::window_description& description
 
 }  // namespace
 
-void build_mainform(window::parts& into) {
+void build_window(window::parts& into) {
     const form::window_description& description = into.description;
     auto* form = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -168,6 +169,37 @@ void build_mainform(window::parts& into) {
         widget->setFont(font_for(control.font));
         widget->setGeometry(control.x, control.y, control.width, control.height);
         into.controls[i] = widget;
+    }
+}
+
+window::parts::parts(const form::window_description& form_description)
+    : description(form_description) {}
+
+window::parts::~parts() {
+    delete form.data();
+}
+
+handle window::parts::handle_of(const QWidget* widget) const {
+    if (widget == form) return form_handle;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i] == widget) return first_control_handle + i;
+    }
+    return 0;
+}
+
+void window::parts::fit_frame() {
+    if (!form || !form->isWindow()) return;
+    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    if (frame == frame_allowance || frame.width() < 0 || frame.height() < 0) return;
+    frame_allowance = frame;
+    form->setFixedSize(description.width - frame.width(), description.height - frame.height());
+    form->move(description.x, description.y);
+}
+
+void window::parts::destroy_if_closed() {
+    if (closed && form) {
+        // The copy menu and every control are children of the window and go with it.
+        delete form.data();
     }
 }
 
