@@ -52,7 +52,7 @@ std::string edit_box_bytes(std::u16string_view raw) {
     std::u16string text;
     text.reserve(raw.size() + raw.size() / 16);
     for (const char16_t unit : raw) {
-        if (unit == raw_paragraph_break || unit == lf) {
+        if (unit == raw_paragraph_break || unit == lf || unit == line_separator) {
             text += cr;
             text += lf;
         } else if (unit == kept_line_feed) {

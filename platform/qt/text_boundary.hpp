@@ -3,9 +3,11 @@
 // (UTF-16), and back. Qt-free, so that the rules can be checked on their own.
 //
 // The edit box keeps one paragraph per line. A CR LF pair is a paragraph break; a lone LF is kept
-// as U+2028 LINE SEPARATOR (shown as a break inside the line) and a lone CR as U+240D SYMBOL FOR
-// CARRIAGE RETURN (shown as a mark), so that a text the program sets comes back byte for byte.
-// Neither character exists in code page 932, so nothing typed is mistaken for them.
+// as U+240A SYMBOL FOR LINE FEED and a lone CR as U+240D SYMBOL FOR CARRIAGE RETURN, marks that
+// break no line, so that a text the program sets comes back byte for byte. Neither character exists
+// in code page 932, so nothing typed is mistaken for them. Whatever the box draws as a line break
+// (a paragraph break, a line feed, a U+2028 LINE SEPARATOR pasted from elsewhere) reaches the
+// program as CR LF.
 
 #include <string>
 #include <string_view>
@@ -14,7 +16,8 @@ namespace bidloom::platform::qt {
 
 inline constexpr char16_t paragraph_break = u'\n';  // as QPlainTextEdit::setPlainText takes it
 inline constexpr char16_t raw_paragraph_break = u'\u2029';  // as QTextDocument::toRawText gives it
-inline constexpr char16_t kept_line_feed = u'\u2028';
+inline constexpr char16_t line_separator = u'\u2028';
+inline constexpr char16_t kept_line_feed = u'\u240A';
 inline constexpr char16_t kept_carriage_return = u'\u240D';
 
 // A NUL byte ends a text that a window is given.
@@ -22,7 +25,8 @@ std::string_view up_to_nul(std::string_view bytes);
 
 // For QPlainTextEdit::setPlainText.
 std::u16string edit_box_text(std::string_view bytes);
-// From QTextDocument::toRawText (paragraphs separated by U+2029; a LF counts as a break too).
+// From QTextDocument::toRawText (paragraphs separated by U+2029; a LF or a U+2028 counts as a
+// break too).
 std::string edit_box_bytes(std::u16string_view raw);
 
 // Captions, labels and message texts: CR LF becomes one LF, as Qt breaks lines there.

@@ -33,6 +33,8 @@ using bidloom::qt_testing::seller_at_window;
 using bidloom::qt_testing::test_services;
 using bidloom::testing::cp932;
 
+Q_DECLARE_METATYPE(std::string)
+
 namespace {
 
 QString clipboard_text() {
@@ -256,6 +258,50 @@ class program_test : public QObject {
             seller_->window.widget(seller_->window.form())->close();
         });
         QCOMPARE(run(), 0);
+    }
+
+    // Typed through the input method: look-alikes, characters beyond the BMP and others that code
+    // page 932 lacks, beside some that it holds under their own code points.
+    void characters_code_page_932_lacks_reach_both_files_and_the_clipboard() {
+        type_japanese("1〜3日で発送 −‖¢£¬—¥¦‾ 😀𠮷é ①㈱～");
+        click("BT_1");
+        check([] { bidloom::qt_testing::answer_next_box(QMessageBox::Yes); });
+        click("BT_1");
+        QCOMPARE(run(), 0);
+        QVERIFY(!seller_->ran_out_of_steps);
+        const std::string text =
+            cp932("1～3日で発送 －∥￠￡￢―￥￤￣ ") + "&#128512;&#134071;&#233; " + cp932("①㈱～");
+        QCOMPARE(file_content(output(bidloom::form::text_file_name)), text);
+        QCOMPARE(file_content(output(bidloom::form::html_file_name)), text + "<BR>\r\n");
+        QCOMPARE(clipboard_text(), unicode("1～3日で発送 －∥￠￡￢―￥￤￣ &#128512;&#134071;&#233; "
+                                           "①㈱～<BR>\r\n"));
+    }
+
+    // The same listing, saved by editors of every kind: each line gets its own line break.
+    void files_in_each_encoding_load_as_the_seller_wrote_them_data() {
+        QTest::addColumn<std::string>("file");
+        const std::string utf8 = "＋新品\n1〜3日で発送\n";
+        QTest::newRow("UTF-8 with LF") << utf8;
+        QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + utf8;
+        std::string utf16 = "\xFF\xFE";
+        for (const char16_t unit : std::u16string(u"＋新品\r\n1〜3日で発送\r\n")) {
+            utf16 += static_cast<char>(unit & 0xFF);
+            utf16 += static_cast<char>(unit >> 8);
+        }
+        QTest::newRow("UTF-16 LE with a byte-order mark") << utf16;
+        QTest::newRow("Shift-JIS with LF") << cp932("＋新品␊1～3日で発送␊");
+    }
+    void files_in_each_encoding_load_as_the_seller_wrote_them() {
+        QFETCH(std::string, file);
+        const fs::path listing = folder_ / "listing.txt";
+        std::ofstream(listing, std::ios::binary) << file;
+        click("BT_1");
+        check([this] {
+            QCOMPARE(seller_->text("ED_FORM"), cp932("＋新品<BR>⏎␊1～3日で発送<BR>⏎␊"));
+            seller_->window.widget(seller_->window.form())->close();
+        });
+        QCOMPARE(run(listing.native()), 0);
+        QVERIFY(!seller_->ran_out_of_steps);
     }
 
     void a_file_named_at_start_is_loaded_and_a_missing_one_is_fatal() {

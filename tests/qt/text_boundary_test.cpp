@@ -21,9 +21,9 @@ const edit_box_case edit_box_cases[] = {
     edit_box_case{"two_lines", "a⏎␊b", u"a\nb", u"a\u2029b"},
     edit_box_case{"final_line_break", "a⏎␊", u"a\n", u"a\u2029"},
     edit_box_case{"empty_lines", "⏎␊⏎␊", u"\n\n", u"\u2029\u2029"},
-    edit_box_case{"lone_lf", "x␊y", u"x\u2028y", u"x\u2028y"},
+    edit_box_case{"lone_lf", "x␊y", u"x\u240Ay", u"x\u240Ay"},
     edit_box_case{"lone_cr", "x⏎y", u"x\u240Dy", u"x\u240Dy"},
-    edit_box_case{"lone_lf_then_lone_cr", "␊⏎", u"\u2028\u240D", u"\u2028\u240D"},
+    edit_box_case{"lone_lf_then_lone_cr", "␊⏎", u"\u240A\u240D", u"\u240A\u240D"},
     edit_box_case{"cr_before_cr_lf", "⏎⏎␊", u"\u240D\n", u"\u240D\u2029"},
     edit_box_case{"second_bytes_5c", "ソ表～", u"\u30BD\u8868\uFF5E", u"\u30BD\u8868\uFF5E"}};
 
@@ -35,8 +35,9 @@ TEST(edit_box_texts, become_paragraphs_and_come_back) {
     }
 }
 
-TEST(edit_box_bytes, a_line_feed_from_the_widget_is_a_line_break_too) {
+TEST(edit_box_bytes, what_the_box_draws_as_a_line_break_is_a_line_break) {
     EXPECT_EQ(edit_box_bytes(u"a\nb"), "a\r\nb");
+    EXPECT_EQ(edit_box_bytes(u"a\u2028b\u2029c"), "a\r\nb\r\nc");
 }
 
 TEST(edit_box_text, a_nul_byte_ends_the_text) {

@@ -193,7 +193,7 @@ class window_test : public QObject {
         window_->set_text(window_->control("ED_FORM"), cp932("～⏎␊x␊y"));
         // Code page 932 as Windows maps it: 81 60 is U+FF5E, not the wave dash of JIS.
         QCOMPARE(qobject_cast<QPlainTextEdit*>(control("ED_FORM"))->document()->toRawText(),
-                 QString::fromUtf16(u"\uFF5E\u2029x\u2028y"));
+                 QString::fromUtf16(u"\uFF5E\u2029x\u240Ay"));
         // A NUL byte ends the text.
         window_->set_text(window_->control("T_MSG"), std::string("ab\0cd", 5));
         QCOMPARE(qobject_cast<QLabel*>(control("T_MSG"))->text(), QString("ab"));
@@ -323,6 +323,24 @@ class window_test : public QObject {
         // The edit box never took a tab character on the way.
         QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string());
         QCOMPARE(raised(), QStringList{});
+    }
+
+    // Text pasted from other programs ends its lines with CR LF, LF, CR or a line separator; each
+    // is a line of the box, and reaches the program as CR LF.
+    void pasted_line_ends_become_lines_of_the_box_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("CR LF") << QString::fromUtf16(u"a\r\nb\r\n");
+        QTest::newRow("LF") << QString::fromUtf16(u"a\nb\n");
+        QTest::newRow("CR") << QString::fromUtf16(u"a\rb\r");
+        QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b\u2029");
+    }
+    void pasted_line_ends_become_lines_of_the_box() {
+        QFETCH(QString, pasted);
+        auto* edit = qobject_cast<QPlainTextEdit*>(control("ED_FORM"));
+        window_->set_text(window_->control("ED_FORM"), "");
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->paste();
+        QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string("a\r\nb\r\n"));
     }
 
     void ctrl_tab_reaches_the_edit_box_as_a_tab_character() {
