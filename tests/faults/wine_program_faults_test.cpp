@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "tests/faults/holder.hpp"
-#include "tests/wine/driver.hpp"
 #include "form/captions.hpp"
 #include "form/notices.hpp"
+#include "tests/faults/holder.hpp"
+#include "tests/wine/driver.hpp"
 
 namespace bidloom::wine_tests {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "form/captions.hpp"
 #include "form/window_description.hpp"
 #include "tests/wine/driver.hpp"
-#include "form/captions.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "schedule/schedule.hpp"
-#include "tests/wine/driver.hpp"
 #include "form/captions.hpp"
 #include "form/notices.hpp"
+#include "schedule/schedule.hpp"
+#include "tests/wine/driver.hpp"
 
 namespace bidloom::wine_tests {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/driver.hpp"
 #include "form/captions.hpp"
+#include "tests/wine/driver.hpp"
 
 namespace {
 
