@@ -51,6 +51,22 @@ inline std::string path_to_cp932(const std::filesystem::path& path) {
     }
 }
 
+// The edit box's text as both window layers hold it, by one rule. A CR LF is the toolkit's
+// `line_break`; a lone LF is kept as U+240A SYMBOL FOR LINE FEED and a lone CR as U+240D SYMBOL FOR
+// CARRIAGE RETURN, marks that break no line, so that a text the program sets comes back byte for
+// byte; a NUL ends the text, as it ends the text of any window.
+std::u16string edit_box_unicode(std::string_view bytes, std::u16string_view line_break);
+
+// The other way, by utf16_to_cp932: whatever the toolkit draws as a line break (CR LF, a lone CR or
+// LF, U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR) is CR LF; the two marks are their bytes
+// again.
+std::string edit_box_bytes(std::u16string_view text);
+
+// Text pasted into the edit box from elsewhere, with every line break form that edit_box_bytes
+// reads as one (CR LF, a lone CR or LF, U+2028, U+2029) as the toolkit's `line_break`, so that each
+// pasted line is a line of the box.
+std::u16string pasted_lines(std::u16string_view text, std::u16string_view line_break);
+
 // The program's text as a console shows it, for messages on standard error: UTF-8 on POSIX, the
 // console's output code page on Windows (the ANSI code page when there is no console).
 std::string cp932_to_console(std::string_view bytes);

@@ -5,9 +5,6 @@
 namespace bidloom::platform::qt {
 namespace {
 
-constexpr char16_t cr = u'\r';
-constexpr char16_t lf = u'\n';
-
 std::u16string replace_all(std::u16string_view text, std::u16string_view from,
                            std::u16string_view to) {
     std::u16string result;
@@ -29,41 +26,11 @@ std::string_view up_to_nul(std::string_view bytes) {
 }
 
 std::u16string edit_box_text(std::string_view bytes) {
-    const std::u16string text = cp932_to_utf16(up_to_nul(bytes));
-    std::u16string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit == cr && i + 1 < text.size() && text[i + 1] == lf) {
-            result += paragraph_break;
-            ++i;
-        } else if (unit == cr) {
-            result += kept_carriage_return;
-        } else if (unit == lf) {
-            result += kept_line_feed;
-        } else {
-            result += unit;
-        }
-    }
-    return result;
+    return edit_box_unicode(bytes, std::u16string(1, paragraph_break));
 }
 
 std::string edit_box_bytes(std::u16string_view raw) {
-    std::u16string text;
-    text.reserve(raw.size() + raw.size() / 16);
-    for (const char16_t unit : raw) {
-        if (unit == raw_paragraph_break || unit == lf || unit == line_separator) {
-            text += cr;
-            text += lf;
-        } else if (unit == kept_line_feed) {
-            text += lf;
-        } else if (unit == kept_carriage_return) {
-            text += cr;
-        } else {
-            text += unit;
-        }
-    }
-    return utf16_to_cp932(text);
+    return platform::edit_box_bytes(raw);
 }
 
 std::u16string caption_text(std::string_view bytes) {

@@ -2,11 +2,9 @@
 // The texts of the program (code page 932 bytes, CR LF between lines) as Qt's widgets hold them
 // (UTF-16), and back. Qt-free, so that the rules can be checked on their own.
 //
-// The edit box keeps one paragraph per line. A CR LF pair is a paragraph break; a lone LF is kept
-// as U+240A SYMBOL FOR LINE FEED and a lone CR as U+240D SYMBOL FOR CARRIAGE RETURN, marks that
-// break no line, so that a text the program sets comes back byte for byte. Neither character exists
-// in code page 932, so nothing typed is mistaken for them. Whatever the box draws as a line break
-// (a paragraph break, a line feed, a U+2028 LINE SEPARATOR pasted from elsewhere) reaches the
+// The edit box keeps one paragraph per line, by the rule both window layers share
+// (platform::edit_box_unicode and platform::edit_box_bytes): a CR LF pair is a paragraph break, a
+// lone LF or CR a mark that breaks no line, and whatever the box draws as a line break reaches the
 // program as CR LF.
 
 #include <string>
@@ -16,9 +14,6 @@ namespace bidloom::platform::qt {
 
 inline constexpr char16_t paragraph_break = u'\n';  // as QPlainTextEdit::setPlainText takes it
 inline constexpr char16_t raw_paragraph_break = u'\u2029';  // as QTextDocument::toRawText gives it
-inline constexpr char16_t line_separator = u'\u2028';
-inline constexpr char16_t kept_line_feed = u'\u240A';
-inline constexpr char16_t kept_carriage_return = u'\u240D';
 
 // A NUL byte ends a text that a window is given.
 std::string_view up_to_nul(std::string_view bytes);

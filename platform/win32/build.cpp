@@ -126,6 +126,7 @@ void build_window(window::parts& s) {
         }
         if (control.kind == form::control_kind::command_button)
             take_double_clicks_as_presses(entry.window);
+        if (control.kind == form::control_kind::edit_box) take_pastes_as_lines(entry.window);
         entry.background = CreateSolidBrush(colour_ref(control.background));
         s.controls.push_back(entry);
         s.controls.back().font = create_font(control.font);

@@ -2,7 +2,10 @@
 // of its own; the keyboard rules of the form before the messages reach their windows (the Tab ring,
 // Enter and Space on a button); and the typed events that input raises.
 
+#include <string>
+
 #include "form/tab_ring.hpp"
+#include "platform/codepage.hpp"
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/parts.hpp"
@@ -24,6 +27,32 @@ LRESULT CALLBACK button_procedure(HWND button, UINT message, WPARAM wparam, LPAR
     return CallWindowProcW(standard_button_procedure, button, message, wparam, lparam);
 }
 
+// The edit box takes pasted text line by line: text from other programs may end its lines with LF
+// or CR alone, which the box would not draw as new lines.
+WNDPROC standard_edit_procedure = nullptr;
+
+bool paste_lines(HWND edit) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(edit)) return false;
+    std::wstring pasted;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            pasted = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    const std::u16string lines =
+        pasted_lines({reinterpret_cast<const char16_t*>(pasted.data()), pasted.size()}, u"\r\n");
+    const std::wstring replacement(reinterpret_cast<const wchar_t*>(lines.data()), lines.size());
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(replacement.c_str()));
+    return true;
+}
+
+LRESULT CALLBACK edit_procedure(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PASTE && paste_lines(edit)) return 0;
+    return CallWindowProcW(standard_edit_procedure, edit, message, wparam, lparam);
+}
+
 bool is_repeat(LPARAM lparam) {
     return (lparam & (1 << 30)) != 0;
 }
@@ -33,6 +62,11 @@ bool is_repeat(LPARAM lparam) {
 void take_double_clicks_as_presses(HWND button) {
     standard_button_procedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(button_procedure)));
+}
+
+void take_pastes_as_lines(HWND edit) {
+    standard_edit_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_procedure)));
 }
 
 // ---- the window procedure ----

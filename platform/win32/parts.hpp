@@ -56,6 +56,11 @@ struct window::parts {
         return window != nullptr && form != nullptr && (window == form || IsChild(form, window));
     }
 
+    bool is_edit_box(HWND window) const {
+        const control_entry* entry = entry_of(window);
+        return entry != nullptr && entry->description->kind == form::control_kind::edit_box;
+    }
+
     bool is_button(HWND window) const {
         const control_entry* entry = entry_of(window);
         return entry != nullptr && entry->description->kind == form::control_kind::command_button;
@@ -110,5 +115,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 // Makes every press of the mouse on `button` a press, the second of a double-click too
 // (input_rules.cpp).
 void take_double_clicks_as_presses(HWND button);
+void take_pastes_as_lines(HWND edit);
 
 }  // namespace bidloom::platform::win32

@@ -17,6 +17,15 @@ std::string narrow(std::wstring_view text) {
     return utf16_to_cp932({reinterpret_cast<const char16_t*>(text.data()), text.size()});
 }
 
+std::wstring edit_box_wide(std::string_view cp932) {
+    const std::u16string text = edit_box_unicode(cp932, u"\r\n");
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+std::string edit_box_narrow(std::wstring_view text) {
+    return edit_box_bytes({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+}
+
 std::string explanation_of(unsigned long error_number) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(

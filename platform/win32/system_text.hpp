@@ -11,6 +11,9 @@ namespace bidloom::platform::win32 {
 
 std::wstring wide(std::string_view cp932);
 std::string narrow(std::wstring_view text);
+// The same for the edit box, by the rule both window layers share (platform::edit_box_unicode).
+std::wstring edit_box_wide(std::string_view cp932);
+std::string edit_box_narrow(std::wstring_view text);
 
 // The system's explanation of an error number in code page 932, without the line break at its end;
 // empty where the system has none.

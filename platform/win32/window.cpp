@@ -50,7 +50,9 @@ handle window::control(std::string_view name) {
 
 void window::set_text(handle target, std::string_view text) {
     HWND target_window = parts_->checked(target);
-    if (!SetWindowTextW(target_window, wide(text).c_str())) throw last_error_failure();
+    const std::wstring shown =
+        parts_->is_edit_box(target_window) ? edit_box_wide(text) : wide(text);
+    if (!SetWindowTextW(target_window, shown.c_str())) throw last_error_failure();
 }
 
 std::string window::get_text(handle target) {
@@ -59,7 +61,7 @@ std::string window::get_text(handle target) {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(target_window, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied));
-    return narrow(text);
+    return parts_->is_edit_box(target_window) ? edit_box_narrow(text) : narrow(text);
 }
 
 void window::show(handle target, bool visible) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "form/captions.hpp"
 #include "form/notices.hpp"
@@ -352,6 +354,106 @@ TEST_F(EndToEnd, AProgramFolderWhoseNameHasABackslashSecondByteGetsTheFiles) {
     EXPECT_FALSE(fs::exists(japanese.path.parent_path() / L"bdl_text.txt"));
     running_program::answer(box, IDYES);
     EXPECT_EQ(bidloom.wait_exit(), 0u);
+}
+
+// Unicode text on the clipboard, as another program would leave it.
+void put_on_clipboard(std::wstring_view text) {
+    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != 0; }));
+    EmptyClipboard();
+    const std::size_t size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    ASSERT_NE(memory, nullptr);
+    auto* units = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), units);
+    units[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+TEST_F(EndToEnd, PastedLineEndsOfEveryKindBecomeLinesOfTheBox) {
+    running_program bidloom(folder.path);
+    ready(bidloom);
+    put_on_clipboard(
+        L"a\nb\rc\r\nd\x2028"
+        L"e");
+    press_with(VK_CONTROL, 'V');
+    EXPECT_TRUE(text_becomes(bidloom, "ED_FORM", "a\r\nb\r\nc\r\nd\r\ne"))
+        << bidloom.text("ED_FORM");
+    EXPECT_EQ(wide_text_of(bidloom.control("ED_FORM")), L"a\r\nb\r\nc\r\nd\r\ne");
+}
+
+// Look-alikes, characters beyond the BMP and others that code page 932 lacks, typed as an input
+// method gives them, beside some that it holds under their own code points.
+TEST_F(EndToEnd, CharactersCodePage932LacksReachBothFilesAndTheClipboard) {
+    running_program bidloom(folder.path);
+    ready(bidloom);
+    const std::wstring typed =
+        L"1\x301C"
+        L"3\x65E5 \x2212\x2016\x00A2\x00A3\x00AC\x2014\x00A5\x00A6\x203E "
+        L"\xD83D\xDE00\xD842\xDFB7\x00E9 \x2460\x3231\xFF5E";
+    type(typed);
+    ASSERT_TRUE(wait_until([&] { return wide_text_of(bidloom.control("ED_FORM")) == typed; }))
+        << text_of(bidloom.control("ED_FORM"));
+    const std::string text = narrow(
+                                 L"1\xFF5E"
+                                 L"3\x65E5 \xFF0D\x2225\xFFE0\xFFE1\xFFE2\x2015\xFFE5"
+                                 L"\xFFE4\xFFE3 ") +
+                             "&#128512;&#134071;&#233; " + narrow(L"\x2460\x3231\xFF5E");
+    click(bidloom.control("BT_1"));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == html_title(); }));
+    EXPECT_EQ(bidloom.text("ED_FORM"), text + "<BR>\r\n");
+    click(bidloom.control("BT_1"));
+    HWND box = bidloom.wait_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(file_content(folder.path / L"bdl_text.txt"), text);
+    EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"), text + "<BR>\r\n");
+    const auto ansi = clipboard_bytes(CF_TEXT);
+    ASSERT_TRUE(ansi.has_value());
+    EXPECT_EQ(ansi->substr(0, text.size() + 7), text + "<BR>\r\n" + '\0');
+    const auto unicode = clipboard_bytes(CF_UNICODETEXT);
+    ASSERT_TRUE(unicode.has_value());
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode->data())),
+              wide(text + "<BR>\r\n"));
+    running_program::answer(box, IDYES);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
+}
+
+// The same listing, saved by editors of every kind: each line gets its own line break.
+TEST_F(EndToEnd, ListingsInUtf8Utf16AndShiftJisWithLfLoadLineByLine) {
+    const std::string listing = narrow(
+        L"\xFF0B\x65B0\x54C1\r\n1\xFF5E"
+        L"3\x65E5\r\n");
+    const std::string utf8 =
+        "\xEF\xBC\x8B\xE6\x96\xB0\xE5\x93\x81\n1\xE3\x80\x9C"
+        "3\xE6\x97\xA5\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const wchar_t unit : std::wstring(L"\xFF0B\x65B0\x54C1\r\n1\x301C"
+                                           L"3\x65E5\r\n")) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    const std::pair<const wchar_t*, std::string> files[] = {
+        {L"utf8-lf.txt", utf8},
+        {L"utf8-mark.txt", "\xEF\xBB\xBF" + utf8},
+        {L"utf16.txt", utf16},
+        {L"sjis-lf.txt", narrow(L"\xFF0B\x65B0\x54C1\n1\xFF5E"
+                                L"3\x65E5\n")},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(fs::path(name).string());
+        const fs::path file = folder.path / name;
+        write_file(file, bytes);
+        running_program bidloom(folder.path, L"\"" + file.wstring() + L"\"");
+        ready(bidloom);
+        EXPECT_EQ(bidloom.text("ED_FORM"), listing);
+        click(bidloom.control("BT_1"));
+        EXPECT_TRUE(wait_until([&] { return bidloom.title() == html_title(); }));
+        EXPECT_EQ(bidloom.text("ED_FORM"), narrow(L"\xFF0B\x65B0\x54C1<BR>\r\n1\xFF5E"
+                                                  L"3\x65E5<BR>\r\n"));
+        press_with(VK_MENU, VK_F4);
+        EXPECT_EQ(bidloom.wait_exit(), 0u);
+    }
 }
 
 }  // namespace
