@@ -132,5 +132,24 @@ TEST(Codepage, InvalidBytesReadAsOnWindows) {
     }
 }
 
+// The edit box's text as both window layers hold it, with the line break of each toolkit.
+TEST(EditBoxText, LinesMarksAndLineBreaksOfBothToolkits) {
+    for (const std::u16string_view line_break :
+         {std::u16string_view(u"\r\n"), std::u16string_view(u"\n")}) {
+        const std::u16string br(line_break);
+        EXPECT_EQ(edit_box_unicode("a\r\nb\rc\nd", line_break), u"a" + br + u"b\u240Dc\u240Ad");
+        EXPECT_EQ(edit_box_unicode(std::string("ab\0c", 4), line_break), u"ab");
+        // What the program set comes back byte for byte.
+        for (const std::string bytes : {"a\r\nb\rc\nd\r\n", "\r\r\n\n\r", "\x83\x5C\r\n"}) {
+            EXPECT_EQ(edit_box_bytes(edit_box_unicode(bytes, line_break)), bytes);
+        }
+    }
+    // Whatever a toolkit draws as a line break is CR LF, in the box and for the program.
+    EXPECT_EQ(edit_box_bytes(u"a\nb\rc\r\nd\u2028e\u2029f"), "a\r\nb\r\nc\r\nd\r\ne\r\nf");
+    EXPECT_EQ(pasted_lines(u"a\nb\rc\r\nd\u2028e\u2029f\U0001F600", u"\r\n"),
+              u"a\r\nb\r\nc\r\nd\r\ne\r\nf\U0001F600");
+    EXPECT_EQ(edit_box_bytes(u"\U0001F600\u301C"), "&#128512;\x81\x60");
+}
+
 }  // namespace
 }  // namespace bidloom::platform
