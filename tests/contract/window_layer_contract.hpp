@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ class layer_under_test {
 };
 
 using layer_factory = std::function<std::unique_ptr<layer_under_test>()>;
+
+// How a failed case names its parameter; the instantiation's prefix names the layer.
+inline void PrintTo(const layer_factory&, std::ostream* out) {
+    *out << "the layer of this test program";
+}
 
 // Keeps the events raised, as "<control> <event>"; the edit box's own CHANGE, SETFOCUS and
 // KILLFOCUS come with every key and focus change and are left out.
