@@ -48,13 +48,18 @@ QFont font_for(const form::font_description& description) {
     QFont font;
     font.setFamilies(families_for(description.face));
     font.setStyleHint(description.face == form::gothic_face ? QFont::Monospace : QFont::SansSerif);
+    // The controls stand at the description's positions and sizes in Qt's logical pixels, which Qt
+    // scales by the display's scale (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS, Xft.dpi, the
+    // desktop's own setting). The text goes by the same pixels: the points become pixels by the
+    // logical resolution (96 pixels per inch at every scale, unless the desktop asks for larger
+    // type), the description's formula over ten inches of it, so that 11 points are 15 pixels,
+    // 12 are 16 and 10 are 13, and the scale that grows the window grows the text alike. The
+    // screen's physical size plays no part: the platforms often invent it (Qt's offscreen screen,
+    // a virtual X display), and type sized by it would not fit the controls on a dense monitor.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int vertical_pixels = screen != nullptr ? screen->geometry().height() : 0;
-    const int height_mm = screen != nullptr ? qRound(screen->physicalSize().height()) : 0;
-    // A screen that tells no physical size is taken as 96 pixels per inch.
-    const int pixels = vertical_pixels > 0 && height_mm > 0
-                           ? form::font_pixel_height(description.points, vertical_pixels, height_mm)
-                           : (description.points * 96 * 2 + 72) / (72 * 2);
+    const qreal dots_per_inch = screen != nullptr ? screen->logicalDotsPerInchY() : 0.0;
+    const int pixels_in_ten_inches = qRound(10 * (dots_per_inch > 0 ? dots_per_inch : 96.0));
+    const int pixels = form::font_pixel_height(description.points, pixels_in_ten_inches, 254);
     font.setPixelSize(qMax(1, pixels));
     font.setWeight(description.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(description.italic);

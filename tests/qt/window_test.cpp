@@ -119,10 +119,10 @@ class window_test : public QObject {
                 break;
             }
         }
-        // The point size becomes pixels by the screen's resolution and physical height.
+        // The point size becomes Qt's logical pixels by the screen's logical resolution; the
+        // physical size that the offscreen screen makes up (800 pixels over 203 mm) plays no part.
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const int pixels = form::font_pixel_height(d.font.points, screen->geometry().height(),
-                                                   qRound(screen->physicalSize().height()));
+        const int pixels = qRound(d.font.points * screen->logicalDotsPerInchY() / 72.0);
         QCOMPARE(widget->font().pixelSize(), pixels);
         QCOMPARE(widget->font().bold(), d.font.bold);
         QCOMPARE(widget->font().italic(), d.font.italic);
