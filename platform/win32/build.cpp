@@ -2,9 +2,12 @@
 // additions, the controls with their fonts and brushes, and the look that the window paints for
 // them.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/win32/control_ids.hpp"
+#include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"
 #include "platform/win32/parts.hpp"
 #include "platform/win32/system_text.hpp"
@@ -14,6 +17,20 @@ namespace bidloom::platform::win32 {
 namespace {
 
 constexpr int icon_resource = 1;
+
+// A fixed frame with a title bar, the window menu and Minimise; WS_CLIPCHILDREN so that the
+// window does not paint over its controls.
+constexpr DWORD form_style =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD form_extended_style = 0;
+
+// The client area at 96 dots an inch: the described outer size less the frame and title bar that
+// the window has at 96.
+SIZE described_client_size(const form::window_description& description) {
+    const RECT frame = outer_rect({0, 0, 0, 0}, form_style, form_extended_style, described_dpi);
+    return {description.width - (frame.right - frame.left),
+            description.height - (frame.bottom - frame.top)};
+}
 
 DWORD control_style(const form::control_description& control) {
     DWORD style = WS_CHILD | (control.visible_at_start ? WS_VISIBLE : 0) |
@@ -86,12 +103,12 @@ void build_window(window::parts& s) {
 
     register_window_class(s.instance, description.background);
 
-    // Hidden until show_window; WS_CLIPCHILDREN so that the window does not paint over its
-    // controls.
-    s.form = CreateWindowExW(
-        0, mainform_class, wide(description.title).c_str(),
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, description.x,
-        description.y, description.width, description.height, nullptr, nullptr, s.instance, &s);
+    // Hidden until show_window. Made at the described place first, so that it is on the display
+    // there, then laid out at that display's scale.
+    follow_display_scale_in_this_thread();
+    s.form = CreateWindowExW(form_extended_style, mainform_class, wide(description.title).c_str(),
+                             form_style, description.x, description.y, description.width,
+                             description.height, nullptr, nullptr, s.instance, &s);
     if (s.form == nullptr) {
         const DWORD error = GetLastError();
         DeleteObject(s.form_background);
@@ -129,9 +146,57 @@ void build_window(window::parts& s) {
         if (control.kind == form::control_kind::edit_box) take_pastes_as_lines(entry.window);
         entry.background = CreateSolidBrush(colour_ref(control.background));
         s.controls.push_back(entry);
-        s.controls.back().font = create_font(control.font);
-        SendMessageW(entry.window, WM_SETFONT, reinterpret_cast<WPARAM>(s.controls.back().font),
-                     FALSE);
+    }
+
+    const int dpi = dpi_of(s.form);
+    try {
+        lay_out(s, dpi, {scaled(description.x, dpi), scaled(description.y, dpi)});
+    } catch (...) {
+        take_down_window(s);
+        throw;
+    }
+}
+
+SIZE window::parts::outer_size_at(int new_dpi) const {
+    const SIZE client = described_client_size(*description);
+    const RECT outer = outer_rect({0, 0, scaled(client.cx, new_dpi), scaled(client.cy, new_dpi)},
+                                  form_style, form_extended_style, new_dpi);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void lay_out(window::parts& s, int dpi, POINT place) {
+    // Every font first, so that a refused one leaves the window as it was.
+    std::vector<HFONT> fonts;
+    fonts.reserve(s.controls.size());
+    try {
+        for (const control_entry& entry : s.controls)
+            fonts.push_back(create_font(entry.description->font, dpi));
+    } catch (...) {
+        for (HFONT font : fonts) DeleteObject(font);
+        throw;
+    }
+
+    s.dpi = dpi;
+    const SIZE outer = s.outer_size_at(dpi);
+    SetWindowPos(s.form, nullptr, place.x, place.y, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t index = 0; index < s.controls.size(); ++index) {
+        control_entry& entry = s.controls[index];
+        const form::control_description& control = *entry.description;
+        SetWindowPos(entry.window, nullptr, scaled(control.x, dpi), scaled(control.y, dpi),
+                     scaled(control.width, dpi), scaled(control.height, dpi),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(entry.window, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[index]), TRUE);
+        if (entry.font != nullptr) DeleteObject(entry.font);
+        entry.font = fonts[index];
+    }
+}
+
+void window::parts::on_dpi_changed(int new_dpi, const RECT& suggested) {
+    try {
+        lay_out(*this, new_dpi, {suggested.left, suggested.top});
+    } catch (...) {
+        if (!failure_in_procedure) failure_in_procedure = std::current_exception();
     }
 }
 
@@ -160,14 +225,18 @@ void window::parts::on_draw_button(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT area = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    // One pixel at 96 dots an inch.
+    const int line = std::max(1, scaled(1, dpi));
     FillRect(dc, &area, entry->background);
     if (entry->description->default_button) {
         // The default button's dark outer frame.
-        FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        InflateRect(&area, -1, -1);
+        for (int drawn = 0; drawn < line; ++drawn) {
+            FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            InflateRect(&area, -1, -1);
+        }
     }
     DrawEdge(dc, &area, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
-    if (pressed) OffsetRect(&area, 1, 1);
+    if (pressed) OffsetRect(&area, line, line);
 
     const int length = GetWindowTextLengthW(item.hwndItem);
     std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
@@ -182,7 +251,7 @@ void window::parts::on_draw_button(const DRAWITEMSTRUCT& item) {
 
     if ((item.itemState & ODS_FOCUS) != 0) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, -4, -4);
+        InflateRect(&focus, -scaled(4, dpi), -scaled(4, dpi));
         DrawFocusRect(dc, &focus);
     }
 }

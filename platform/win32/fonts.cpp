@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/win32/display_scale.hpp"
 #include "platform/win32/system_text.hpp"
 
 namespace bidloom::platform::win32 {
@@ -61,13 +62,20 @@ int screen_pixel_height(int points) {
     const int height_mm = GetDeviceCaps(screen, VERTSIZE);
     ReleaseDC(nullptr, screen);
     if (height_mm <= 0) return form::font_pixel_height(points, 96 * 10, 254);  // 96 dots an inch
-    return form::font_pixel_height(points, vertical_pixels, height_mm);
+    // The physical height follows the system's dots per inch; at 96 the same rows span
+    // height_mm * dpi / 96 millimetres, which the formula takes unrounded as the ratio below.
+    return form::font_pixel_height(points, vertical_pixels * described_dpi,
+                                   height_mm * system_dpi());
 }
 
-HFONT create_font(const form::font_description& font) {
+int pixel_height_at(int points, int dpi) {
+    return scaled(screen_pixel_height(points), dpi);
+}
+
+HFONT create_font(const form::font_description& font, int dpi) {
     const std::wstring face = installed_face(wide(font.face));
     // A negative height asks for the character height rather than the cell height.
-    HFONT created = CreateFontW(-screen_pixel_height(font.points), 0, 0, 0,
+    HFONT created = CreateFontW(-pixel_height_at(font.points, dpi), 0, 0, 0,
                                 font.bold ? FW_BOLD : FW_NORMAL, font.italic ? TRUE : FALSE, FALSE,
                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());

@@ -92,6 +92,15 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         case WM_DRAWITEM:
             layer->on_draw_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
             return TRUE;
+        case WM_GETDPISCALEDSIZE: {
+            // The size whose client area is the described one scaled; the frame has a size of its
+            // own at each scale.
+            *reinterpret_cast<SIZE*>(lparam) = layer->outer_size_at(static_cast<int>(wparam));
+            return TRUE;
+        }
+        case WM_DPICHANGED:
+            layer->on_dpi_changed(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+            return 0;
         case WM_SYSCOMMAND:
             if (layer->on_system_command(wparam)) return 0;
             break;

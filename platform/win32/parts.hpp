@@ -35,6 +35,9 @@ struct window::parts {
     HINSTANCE instance = nullptr;
     HWND form = nullptr;
     HBRUSH form_background = nullptr;
+    // The dots per inch the window is laid out at: the description's lengths and font heights are
+    // scaled by dpi / 96.
+    int dpi = 96;
     // In the order of the description, one for each of its controls.
     std::vector<control_entry> controls;
     event_sink* sink = nullptr;
@@ -86,6 +89,11 @@ struct window::parts {
     // Message handlers of the window procedure. The look (build.cpp):
     LRESULT on_control_colour(HDC dc, HWND control);
     void on_draw_button(const DRAWITEMSTRUCT& item);
+    // The window moved to a display of another scale (build.cpp): `suggested` is where the system
+    // puts it.
+    void on_dpi_changed(int new_dpi, const RECT& suggested);
+    // The outer size the window has at `new_dpi` (build.cpp).
+    SIZE outer_size_at(int new_dpi) const;
     // What input does (input_rules.cpp):
     void on_command(WPARAM wparam, LPARAM lparam);
     bool on_system_command(WPARAM command);
@@ -107,6 +115,10 @@ struct window::parts {
 // controls, hidden, from `into.description` (build.cpp). Throws platform::failure when the system
 // refuses.
 void build_window(window::parts& into);
+// Places and sizes the window and its controls and makes their fonts for `dpi`: the description's
+// lengths scaled, the window's top left corner at `place` on the screen (build.cpp). Throws
+// platform::failure when GDI refuses a font; the window then keeps the fonts it had.
+void lay_out(window::parts& s, int dpi, POINT place);
 // Destroys the window where it still exists and deletes the fonts and brushes of the build.
 void take_down_window(window::parts& built);
 

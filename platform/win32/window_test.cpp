@@ -16,6 +16,7 @@
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/control_ids.hpp"
+#include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"
 #include "platform/win32/real_input.hpp"
 #include "platform/win32/system_text.hpp"
@@ -137,6 +138,57 @@ TEST_F(WindowTest, WindowHasAFixedFrameWithoutMaximiseAtItsPlace) {
                &brush);
     EXPECT_EQ(brush.lbColor, RGB(192, 192, 192));
     EXPECT_NE(GetClassLongPtrW(f, GCLP_HICON), 0u);
+}
+
+TEST_F(WindowTest, OnADisplayOfAnotherScaleTheWindowIsRescaledWhereTheSystemPutsIt) {
+    HWND f = form_window();
+    for (const int dpi : {144, 192, 120, 96}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{200 + dpi, 100 + dpi, 210 + dpi, 110 + dpi};
+        SIZE asked{};
+        EXPECT_TRUE(SendMessageW(f, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(dpi),
+                                 reinterpret_cast<LPARAM>(&asked)));
+        SendMessageW(f, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT r{};
+        GetWindowRect(f, &r);
+        EXPECT_EQ(r.left, suggested.left);
+        EXPECT_EQ(r.top, suggested.top);
+        EXPECT_EQ(r.right - r.left, asked.cx);
+        EXPECT_EQ(r.bottom - r.top, asked.cy);
+        if (dpi == 96) {
+            EXPECT_EQ(asked.cx, form::mainform.width);
+            EXPECT_EQ(asked.cy, form::mainform.height);
+        } else {
+            EXPECT_GT(asked.cx, form::mainform.width * dpi / 96 - 8);
+            EXPECT_GT(asked.cy, form::mainform.height * dpi / 96 - 8);
+        }
+        for (const form::control_description& d : form::mainform.controls) {
+            SCOPED_TRACE(std::string(d.name));
+            const RECT c = client_rect_of(control(d.name));
+            EXPECT_EQ(c.left, scaled(d.x, dpi));
+            EXPECT_EQ(c.top, scaled(d.y, dpi));
+            EXPECT_EQ(c.right - c.left, scaled(d.width, dpi));
+            EXPECT_EQ(c.bottom - c.top, scaled(d.height, dpi));
+            LOGFONTW font{};
+            ASSERT_NE(
+                GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(d.name), WM_GETFONT, 0, 0)),
+                           sizeof font, &font),
+                0);
+            EXPECT_EQ(font.lfHeight, -scaled(screen_pixel_height(d.font.points), dpi));
+            EXPECT_EQ(font.lfWeight, d.font.bold ? FW_BOLD : FW_NORMAL);
+        }
+    }
+}
+
+TEST_F(WindowTest, DescribedLengthsAreScaledAndRoundedOnce) {
+    EXPECT_EQ(scaled(520, 96), 520);
+    EXPECT_EQ(scaled(103, 144), 155);  // 154.5
+    EXPECT_EQ(scaled(15, 144), 23);    // 22.5
+    EXPECT_EQ(scaled(13, 120), 16);    // 16.25
+    EXPECT_EQ(scaled(1, 120), 1);      // 1.25
+    EXPECT_EQ(scaled(-3, 144), -5);    // -4.5
+    EXPECT_EQ(pixel_height_at(11, 96), screen_pixel_height(11));
+    EXPECT_EQ(pixel_height_at(11, 192), 2 * screen_pixel_height(11));
 }
 
 TEST_F(WindowTest, ControlStylesFollowTheirKind) {
