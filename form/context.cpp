@@ -97,6 +97,11 @@ void program_context::replace_file(const std::filesystem::path& file, std::strin
     guarded(at, [&] { system_.replace_file(file, bytes); });
 }
 
+std::filesystem::path::string_type program_context::output_folder(
+    const std::filesystem::path::string_type& program_folder, where at) {
+    return guarded(at, [&] { return system_.output_folder(program_folder); });
+}
+
 void program_context::fail(int error_number, where at) {
     throw fatal_error{error_number, {}, at.line()};
 }

@@ -62,6 +62,8 @@ class program_context {
     std::string program_text(std::u16string_view text, where at = where::current());
     void replace_file(const std::filesystem::path& file, std::string_view bytes,
                       where at = where::current());
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder, where at = where::current());
 
     // Fails the way a platform operation does, from the caller's line.
     [[noreturn]] void fail(int error_number, where at = where::current());

@@ -1,28 +1,28 @@
 #include "form/transfer.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "form/captions.hpp"
 
 namespace bidloom::form {
 namespace {
-
-std::filesystem::path output_file(const program_state& state, std::string_view name) {
-    std::filesystem::path file(state.program_folder);
-    file += name;
-    return file;
-}
-
+// The folder of both files; nothing once the fatal-error notice has told why there is none.
+std::optional<std::filesystem::path::string_type> output_folder(program_context& context);
+std::filesystem::path output_file(const std::filesystem::path::string_type& folder,
+                                  std::string_view name);
 }  // namespace
 
 void confirm(program_context& context, platform::handle owner) {
     program_state& state = context.state;
+    const std::optional<std::filesystem::path::string_type> folder = output_folder(context);
+    if (!folder) return;
     const std::string html = context.get_text(state.ed_form);
     const platform::clipboard_result clipboard = context.put_on_clipboard(html);
     try {
-        context.replace_file(output_file(state, text_file_name), state.listing_text);
-        context.replace_file(output_file(state, html_file_name), html);
+        context.replace_file(output_file(*folder, text_file_name), state.listing_text);
+        context.replace_file(output_file(*folder, html_file_name), html);
     } catch (const fatal_error& error) {
         context.show_fatal_notice(error);
         return;
@@ -34,5 +34,25 @@ void confirm(program_context& context, platform::handle owner) {
     const platform::answer answer = context.ask(owner, state.title_base, transferred_question);
     if (answer == platform::answer::yes) context.end_program();
 }
+
+namespace {
+
+std::optional<std::filesystem::path::string_type> output_folder(program_context& context) {
+    try {
+        return context.output_folder(context.state.program_folder);
+    } catch (const fatal_error& error) {
+        context.show_fatal_notice(error);
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path output_file(const std::filesystem::path::string_type& folder,
+                                  std::string_view name) {
+    std::filesystem::path file(folder);
+    file += name;
+    return file;
+}
+
+}  // namespace
 
 }  // namespace bidloom::form

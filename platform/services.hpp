@@ -47,6 +47,15 @@ class services {
     // Replaces the file's content by the bytes in one step: the old content or the new one is
     // there, never a part of either.
     virtual void replace_file(const std::filesystem::path& file, std::string_view bytes) = 0;
+
+    // The folder that the program's two files go to, ending with its separator: `program_folder`,
+    // that of the program's own file, where the user can create a file in it; where the system
+    // refuses that (no permission, a read-only medium), the user's own data folder for the program,
+    // made when missing. An attempt to create a file of the program's own, removed at once, finds
+    // out which. Throws platform::failure when the attempt fails otherwise (a full disk, say) or
+    // the data folder cannot be made.
+    virtual std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) = 0;
 };
 
 }  // namespace bidloom::platform

@@ -87,4 +87,17 @@ void services::replace_file(const std::filesystem::path& file, std::string_view 
     }
 }
 
+std::filesystem::path::string_type services::output_folder(
+    const std::filesystem::path::string_type& program_folder) {
+    if (output_folder_failure) {
+        throw platform::failure(*output_folder_failure,
+                                std::generic_category().message(*output_folder_failure));
+    }
+    if (program_folder_writable) return program_folder;
+    std::error_code error;
+    std::filesystem::create_directories(data_folder, error);
+    if (error) throw platform::failure(error.value(), error.message());
+    return (data_folder / "").native();
+}
+
 }  // namespace bidloom::platform::memory

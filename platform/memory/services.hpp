@@ -1,6 +1,6 @@
 #pragma once
 // The operating-system services for the program's tests: a settable own path and date, a clipboard
-// that can be held busy, and real files.
+// that can be held busy, a settable answer where the files go, and real files.
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +26,15 @@ class services final : public platform::services {
     // The clipboard's text; nothing until the program fills it.
     std::optional<std::string> clipboard;
 
+    // While false, the system refuses to create files in the program's folder, and the output
+    // folder is the data folder.
+    bool program_folder_writable = true;
+    // The user's own data folder for the program, made when the files first go there.
+    std::filesystem::path data_folder;
+    // When set, finding the output folder fails with this error number, as the attempt to create a
+    // file fails on a full disk.
+    std::optional<int> output_folder_failure;
+
     std::filesystem::path own_path() override;
     std::string program_text(std::u16string_view text) override;
     std::string path_text(const std::filesystem::path& path) override;
@@ -34,6 +43,8 @@ class services final : public platform::services {
     std::string read_file(const std::filesystem::path& file) override;
     // The bytes go to a temporary file in the same folder, which then takes the old file's place.
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) override;
 };
 
 }  // namespace bidloom::platform::memory

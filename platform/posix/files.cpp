@@ -1,10 +1,13 @@
 #include "platform/posix/files.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/posix/system_error.hpp"
 
@@ -59,7 +62,69 @@ void sync_folder(const std::filesystem::path& folder) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) fail(errno);
 }
 
+// Whether a file may be created in the folder: a new file of the program's own, made exclusively
+// and removed at once, answers it.
+bool may_create_files_in(const std::string& folder) {
+    std::string probe = folder + ".bdl_probe.XXXXXX";
+    descriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+        fail(errno);
+    }
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// Makes the folder and those above it that are missing.
+void make_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty() && at != at.root_path();
+         at = at.parent_path()) {
+        struct stat status {};
+        if (::stat(at.c_str(), &status) == 0) break;
+        if (errno != ENOENT) fail(errno);
+        missing.push_back(at);
+    }
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        if (::mkdir(at->c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
+    }
+}
+
 }  // namespace
+
+std::filesystem::path user_data_folder() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/') {
+        return std::filesystem::path(data_home) / "bidloom" / "";
+    }
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] == '/') {
+        home = variable;
+    } else {
+        std::vector<char> buffer(16384);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+            home = found->pw_dir;
+        }
+    }
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / ".local" / "share" / "bidloom" / "";
+}
+
+std::filesystem::path::string_type output_folder(
+    const std::filesystem::path::string_type& program_folder,
+    const std::filesystem::path& data_folder) {
+    if (may_create_files_in(program_folder.empty() ? std::string("./") : program_folder)) {
+        return program_folder;
+    }
+    if (data_folder.empty()) fail(ENOENT);
+    make_folders(data_folder.native().back() == '/' ? data_folder.parent_path() : data_folder);
+    std::string folder = data_folder.native();
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
 
 std::string read_file(const std::filesystem::path& file) {
     descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

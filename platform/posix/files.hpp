@@ -16,4 +16,16 @@ std::string read_file(const std::filesystem::path& file);
 // and the refusal reported, as is any other failure; the new file is removed again then.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
+// The user's own data folder for the program, ending with "/": bidloom/ in $XDG_DATA_HOME, or in
+// ~/.local/share where that is unset or not absolute; empty when the user has no home folder.
+std::filesystem::path user_data_folder();
+
+// `program_folder` where a file of the program's own can be created there (and is removed at once);
+// `data_folder`, made with its missing parents (mode 0700), where the system refuses with EACCES,
+// EPERM or EROFS. Throws platform::failure with errno on any other failure, and when the data
+// folder cannot be made.
+std::filesystem::path::string_type output_folder(
+    const std::filesystem::path::string_type& program_folder,
+    const std::filesystem::path& data_folder);
+
 }  // namespace bidloom::platform::posix

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/failure.hpp"
 
@@ -136,6 +138,93 @@ TEST_F(files_test, a_failed_replacement_removes_its_temporary_file) {
         FAIL() << "a file was written into a missing folder";
     } catch (const failure& error) {
         EXPECT_EQ(error.error_number, ENOENT);
+    }
+}
+
+TEST_F(files_test, the_output_folder_is_the_program_folder_where_a_file_can_be_made_there) {
+    const std::string program_folder = (folder_ / "").native();
+    EXPECT_EQ(output_folder(program_folder, at("data/bidloom/")), program_folder);
+    // The file that found it out is gone, and the data folder was never made.
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder) {
+    constexpr uid_t nobody = 65534;
+    const fs::path program = at("program");
+    const fs::path home = at("home");
+    fs::create_directories(program);
+    fs::create_directories(home);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(program.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) _exit(2);
+            const fs::path data = home / ".local/share/bidloom/";
+            if (output_folder((program / "").native(), data) != data.native()) _exit(3);
+            struct stat status {};
+            if (::stat(data.c_str(), &status) != 0 || (status.st_mode & 0777) != 0700) _exit(4);
+            // Already there: the same answer.
+            if (output_folder((program / "").native(), data) != data.native()) _exit(5);
+            if (!fs::is_empty(program)) _exit(6);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(files_test, other_failures_to_make_a_file_are_reported_as_they_are) {
+    try {
+        output_folder(at("no-such-folder/").native(), at("data/bidloom/"));
+        FAIL() << "a missing folder was taken for one that refuses files";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, ENOENT);
+    }
+    EXPECT_TRUE(names().empty());
+}
+
+// Sets an environment variable (or unsets it, for nothing) for one test.
+class environment_setting {
+  public:
+    environment_setting(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~environment_setting() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    environment_setting(const environment_setting&) = delete;
+    environment_setting& operator=(const environment_setting&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(user_data_folder, follows_xdg_data_home_where_it_is_absolute_and_the_home_otherwise) {
+    struct example {
+        std::optional<std::string> data_home;
+        std::string expected;
+    };
+    const example examples[] = {
+        {"/srv/seller/data", "/srv/seller/data/bidloom/"},
+        {std::nullopt, "/home/seller/.local/share/bidloom/"},
+        {"", "/home/seller/.local/share/bidloom/"},
+        {"relative/data", "/home/seller/.local/share/bidloom/"},
+    };
+    const environment_setting home("HOME", "/home/seller");
+    for (const example& each : examples) {
+        const environment_setting data_home("XDG_DATA_HOME", each.data_home);
+        EXPECT_EQ(user_data_folder().native(), each.expected) << each.data_home.value_or("unset");
     }
 }
 

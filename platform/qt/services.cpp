@@ -30,4 +30,9 @@ void services::replace_file(const std::filesystem::path& file, std::string_view 
     posix::replace_file(file, bytes);
 }
 
+std::filesystem::path::string_type services::output_folder(
+    const std::filesystem::path::string_type& program_folder) {
+    return posix::output_folder(program_folder, posix::user_data_folder());
+}
+
 }  // namespace bidloom::platform::qt

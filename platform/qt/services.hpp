@@ -22,6 +22,8 @@ class services final : public platform::services {
     clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) override;
 
     // At the end of the program: the text this program put on the clipboard stays available after
     // it has ended (see clipboard.cpp).

@@ -1,6 +1,9 @@
 #include "platform/win32/files.hpp"
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -139,6 +142,47 @@ void replace_whole_file(const std::filesystem::path& file, std::string_view byte
                   error);
     if (!done) throw system_failure(error);
     temporary.placed = true;
+}
+
+bool may_create_files_in(const std::wstring& folder) {
+    const std::wstring base =
+        folder + L"bdl_probe_" + std::to_wstring(GetCurrentProcessId()) + L"_";
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::wstring probe = base + std::to_wstring(attempt) + L".tmp";
+        HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            DeleteFileW(probe.c_str());
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return false;
+        // A file of that name left by another run: the next name.
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
+            continue;
+        throw system_failure(error);
+    }
+}
+
+std::wstring local_data_folder() {
+    PWSTR found = nullptr;
+    const HRESULT result =
+        SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &found);
+    if (FAILED(result)) {
+        CoTaskMemFree(found);
+        throw system_failure(HRESULT_FACILITY(result) == FACILITY_WIN32
+                                 ? static_cast<DWORD>(HRESULT_CODE(result))
+                                 : static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    }
+    std::wstring folder(found);
+    CoTaskMemFree(found);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    folder += L"Bidloom\\";
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        throw last_error_failure();
+    }
+    return folder;
 }
 
 }  // namespace bidloom::platform::win32

@@ -66,4 +66,10 @@ void services::replace_file(const std::filesystem::path& file, std::string_view 
     replace_whole_file(file, bytes);
 }
 
+std::filesystem::path::string_type services::output_folder(
+    const std::filesystem::path::string_type& program_folder) {
+    if (may_create_files_in(program_folder)) return program_folder;
+    return local_data_folder();
+}
+
 }  // namespace bidloom::platform::win32

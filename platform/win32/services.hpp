@@ -21,6 +21,8 @@ class services final : public platform::services {
     clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) override;
 
   private:
     struct state;

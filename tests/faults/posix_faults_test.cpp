@@ -67,11 +67,53 @@ void as_ordinary_user(const std::function<std::string()>& body) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(faults, a_read_only_program_folder_is_reported_and_the_text_stays_in_the_window) {
+TEST_F(faults, a_read_only_program_folder_sends_both_files_to_the_data_folder) {
+    const std::filesystem::path home = folder.path() / "home";
+    std::filesystem::create_directory(home);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    system.data_folder = home / ".local" / "share" / "bidloom" / "";
+    const std::string typed = sjis(u"＃新品＃未開封");
+    const std::string html = sjis(u"<B>新品</B>未開封<BR>\r\n");
+    window.seller.type(typed);
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    as_ordinary_user([&] {
+        std::ostringstream complaint;
+        if (const int status = run(); status != 0) complaint << "status " << status << "\n";
+        if (!window.notices.empty()) complaint << "a notice: " << window.notices[0].text << "\n";
+        if (window.questions.size() != 1) complaint << window.questions.size() << " questions\n";
+        if (file(system.data_folder / "bdl_text.txt") != typed)
+            complaint << "bdl_text.txt differs\n";
+        if (file(system.data_folder / "bdl_html.txt") != html)
+            complaint << "bdl_html.txt differs\n";
+        if (file("bdl_text.txt") || file("bdl_html.txt"))
+            complaint << "a file beside the program\n";
+        struct stat status {};
+        if (::stat(system.data_folder.c_str(), &status) != 0 || (status.st_mode & 0777) != 0700) {
+            complaint << "the data folder is not the user's own\n";
+        }
+        // Nothing else was left in the program's folder, the probe file included.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path() != home) complaint << "left behind: " << entry.path() << "\n";
+        }
+        return complaint.str();
+    });
+}
+
+TEST_F(faults, a_read_only_program_folder_without_a_data_folder_is_reported_and_the_text_stays) {
     if (geteuid() == 0) {
         ASSERT_EQ(chown(folder.path().c_str(), nobody, nobody), 0);
     }
     ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    // Inside the read-only folder: it cannot be made either.
+    system.data_folder = folder.path() / "share" / "bidloom" / "";
     const std::string typed = sjis(u"＃新品＃未開封");
     const std::string html = sjis(u"<B>新品</B>未開封<BR>\r\n");
     window.seller.type(typed);

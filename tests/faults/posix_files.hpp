@@ -1,6 +1,7 @@
 #pragma once
 // The services of the Linux program as far as they rest on POSIX calls: real files through
-// platform/posix, with the program's own path, the date and the clipboard held in memory.
+// platform/posix, with the program's own path, the data folder, the date and the clipboard held in
+// memory.
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,9 @@ namespace bidloom::testing {
 class posix_files final : public platform::services {
   public:
     std::filesystem::path own_file;
+    // The user's data folder for the program, where the files go when the program's folder may not
+    // take them.
+    std::filesystem::path data_folder;
     std::optional<std::string> clipboard;
 
     std::filesystem::path own_path() override { return own_file; }
@@ -34,6 +38,10 @@ class posix_files final : public platform::services {
     }
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
         platform::posix::replace_file(file, bytes);
+    }
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) override {
+        return platform::posix::output_folder(program_folder, data_folder);
     }
 };
 

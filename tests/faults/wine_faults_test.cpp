@@ -44,6 +44,10 @@ class services_in_folder final : public platform::services {
     void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
         real.replace_file(file, bytes);
     }
+    std::filesystem::path::string_type output_folder(
+        const std::filesystem::path::string_type& program_folder) override {
+        return real.output_folder(program_folder);
+    }
 };
 
 std::optional<std::string> clipboard_text() {

@@ -193,5 +193,86 @@ TEST_F(transfer, files_go_beside_a_program_whose_path_code_page_932_cannot_spell
     EXPECT_EQ(file(beside / "bdl_html.txt"), "abc<BR>\r\n");
 }
 
+// Where Confirm puts the two files: beside the program where files can be created there, in the
+// user's data folder where the system refuses, and nowhere after any other failure, which the
+// fatal-error notice reports while the window keeps the text for a later Confirm.
+struct output_place {
+    const char* name;
+    bool program_folder_writable;
+    std::optional<int> failure;
+    const char* files_in;  // "program", "data" or nothing
+};
+
+void PrintTo(const output_place& example, std::ostream* out) {
+    *out << example.name;
+}
+
+class confirm_puts_the_files : public program_test,
+                               public ::testing::WithParamInterface<output_place> {};
+
+TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
+    const output_place& example = GetParam();
+    system.program_folder_writable = example.program_folder_writable;
+    system.output_folder_failure = example.failure;
+    system.data_folder = folder.path() / "data" / "bidloom";
+    window.seller.type(sjis(u"＃新品＃"));
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.seller.meanwhile([&] { system.output_folder_failure.reset(); });
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    const std::string html = sjis(u"<B>新品</B><BR>\r\n");
+    const std::filesystem::path beside = folder.path();
+    const std::filesystem::path data = system.data_folder;
+    if (example.failure) {
+        EXPECT_TRUE(told_system_error(window, *example.failure));
+        // The first Confirm stopped at the notice; the second, once the cause was gone, asked.
+        EXPECT_EQ(window.questions.size(), 1u);
+    } else {
+        EXPECT_TRUE(window.notices.empty());
+        EXPECT_EQ(window.questions.size(), 2u);
+    }
+    EXPECT_EQ(system.clipboard, html);
+    const std::filesystem::path there =
+        std::string_view(example.files_in) == "data" ? data : beside;
+    const std::filesystem::path elsewhere = there == data ? beside : data;
+    EXPECT_EQ(file(there / "bdl_text.txt"), sjis(u"＃新品＃"));
+    EXPECT_EQ(file(there / "bdl_html.txt"), html);
+    EXPECT_FALSE(file(elsewhere / "bdl_text.txt").has_value());
+    EXPECT_FALSE(file(elsewhere / "bdl_html.txt").has_value());
+    // The data folder is made only when the files go there.
+    EXPECT_EQ(std::filesystem::exists(data), there == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    transfer, confirm_puts_the_files,
+    ::testing::Values(output_place{"writable_program_folder", true, std::nullopt, "program"},
+                      output_place{"refused_program_folder", false, std::nullopt, "data"},
+                      output_place{"full_disk_beside_the_program", true, 28, "program"},
+                      output_place{"full_disk_in_the_data_folder", false, 28, "data"}),
+    [](const auto& example) { return std::string(example.param.name); });
+
+TEST_F(transfer, a_failure_to_find_the_folder_names_its_own_line_and_keeps_the_text) {
+    system.output_folder_failure = 5;
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(window.notices.size(), 1u);
+    const auto parts = read_fatal_error(window.notices[0].text);
+    ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
+    // Neither line of the two files: those stay 24 and 25 for what fails in writing them.
+    EXPECT_NE(parts->line, 24u);
+    EXPECT_NE(parts->line, 25u);
+    EXPECT_FALSE(file("bdl_text.txt").has_value());
+    EXPECT_EQ(window.title(), html_mode_title());
+    EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
+}
+
 }  // namespace
 }  // namespace bidloom::testing

@@ -89,6 +89,9 @@ class test_services final : public platform::services {
     void replace_file(const fs::path& file, std::string_view bytes) override {
         real.replace_file(file, bytes);
     }
+    fs::path::string_type output_folder(const fs::path::string_type& program_folder) override {
+        return real.output_folder(program_folder);
+    }
 
   private:
     fs::path folder_;
