@@ -1,5 +1,6 @@
 #include "platform/qt/window.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <string_view>
+#include <utility>
 
 #include "platform/codepage.hpp"
 #include "platform/failure.hpp"
@@ -114,8 +117,29 @@ void window::give_focus(handle target) {
 
 namespace {
 
+// The words of these boxes' buttons as a Japanese Windows shows them, whatever the desktop's
+// language and whether Qt's own translations are installed.
+constexpr std::string_view yes_word = "\x82\xCD\x82\xA2";           // はい
+constexpr std::string_view no_word = "\x82\xA2\x82\xA2\x82\xA6";    // いいえ
+constexpr std::string_view ok_word = "OK";                          // OK
+constexpr std::string_view help_word = "\x83\x77\x83\x8B\x83\x76";  // ヘルプ
+
+void name_buttons(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, std::string_view> words[] = {
+        {QMessageBox::Yes, yes_word},
+        {QMessageBox::No, no_word},
+        {QMessageBox::Ok, ok_word},
+        {QMessageBox::Help, help_word}};
+    for (const auto& [button, word] : words) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(qstring(cp932_to_utf16(word)));
+        }
+    }
+}
+
 // Modal to MAINFORM while it exists; Qt blocks the window's input until the box is answered.
 int run_box(QMessageBox& box, const QString& caption, const QString& text) {
+    name_buttons(box);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);

@@ -35,6 +35,11 @@ void record(QMessageBox* box, modal_box* seen) {
     seen->text = box->text();
     seen->icon = box->icon();
     seen->buttons = box->standardButtons();
+    seen->button_words.clear();
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        const auto standard = static_cast<QMessageBox::StandardButton>(1u << bit);
+        if (QAbstractButton* shown = box->button(standard)) seen->button_words << shown->text();
+    }
     seen->default_button = box->defaultButton() != nullptr
                                ? box->standardButton(box->defaultButton())
                                : QMessageBox::NoButton;

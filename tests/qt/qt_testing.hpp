@@ -30,6 +30,8 @@ struct modal_box {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    // The words on the buttons, in the order of the standard buttons' values.
+    QStringList button_words;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
     bool modal = false;
     QWidget* parent = nullptr;

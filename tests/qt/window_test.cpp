@@ -386,6 +386,9 @@ class window_test : public QObject {
             QCOMPARE(seen.text, QString::fromUtf16(u"処理を中止しますか？"));
             QCOMPARE(seen.icon, QMessageBox::Question);
             QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+            // Yes comes before No among the standard buttons.
+            QCOMPARE(seen.button_words,
+                     QStringList({QString::fromUtf16(u"はい"), QString::fromUtf16(u"いいえ")}));
             QCOMPARE(seen.default_button, QMessageBox::Yes);
             QVERIFY(seen.modal);
             QCOMPARE(seen.parent, form_widget());
@@ -402,12 +405,14 @@ class window_test : public QObject {
         QCOMPARE(seen.text, QString::fromUtf16(u"\nBidloom [3行]:エラー[13]\nPermission denied"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Help);
+        QCOMPARE(seen.button_words, QStringList({"OK", QString::fromUtf16(u"ヘルプ")}));
         QCOMPARE(seen.times_shown, 2);
 
         bidloom::qt_testing::answer_next_box(QMessageBox::Ok, &seen);
         window_->show_notice(platform::notice_kind::stop, "bidloom.EXE", "x");
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.buttons, QMessageBox::Ok);
+        QCOMPARE(seen.button_words, QStringList({"OK"}));
     }
 
     void the_background_offers_the_copy_menu() {
