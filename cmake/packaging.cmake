@@ -7,6 +7,10 @@ set(bidloom_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 # The AppStream component; its metadata file is named after it.
 set(BIDLOOM_APP_ID org.bidloom.Bidloom)
 set(BIDLOOM_DESKTOP_ID bidloom.desktop)
+# Who answers for the Debian package: its Maintainer field, the changelog's signature and the
+# copyright file's contact.
+set(BIDLOOM_MAINTAINER "Bidloom maintainers <maintainers@bidloom.invalid>" CACHE STRING
+    "Name and address of the package's maintainer")
 
 if(WIN32)
     # Everything in the zip's one folder, side by side: the program writes its two files into the
@@ -38,6 +42,38 @@ else()
         ${CMAKE_BINARY_DIR}/packaging/${BIDLOOM_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${BIDLOOM_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+    # What Debian wants of every package in /usr/share/doc/bidloom/: the copyright file in the
+    # machine-readable format and, for a native package, the changelog as changelog.gz, here made
+    # from CHANGELOG.md. Then the manual pages, gzipped without a time stamp.
+    find_program(BIDLOOM_PYTHON python3 REQUIRED)
+    find_program(BIDLOOM_GZIP gzip REQUIRED)
+    set(bidloom_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/bidloom)
+    configure_file(${bidloom_packaging_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+    set(bidloom_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+    add_custom_command(OUTPUT ${bidloom_changelog}
+        COMMAND ${BIDLOOM_PYTHON} ${bidloom_packaging_dir}/debian_changelog.py
+            ${PROJECT_SOURCE_DIR}/CHANGELOG.md "${BIDLOOM_MAINTAINER}" ${bidloom_changelog}
+        VERBATIM
+        DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${bidloom_packaging_dir}/debian_changelog.py
+        COMMENT "Writing the Debian changelog from CHANGELOG.md")
+    set(bidloom_man_pages)
+    foreach(page bidloom bidloom-convert)
+        configure_file(${bidloom_packaging_dir}/man/${page}.1 ${CMAKE_BINARY_DIR}/packaging/${page}.1
+            @ONLY)
+        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
+            COMMAND ${BIDLOOM_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/packaging/${page}.1
+            DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}.1
+            COMMENT "Compressing the manual page ${page}(1)")
+        list(APPEND bidloom_man_pages ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+    endforeach()
+    add_custom_target(bidloom_package_documents ALL DEPENDS ${bidloom_changelog} ${bidloom_man_pages})
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${bidloom_changelog}
+        DESTINATION ${bidloom_doc_dir})
+    install(FILES ${bidloom_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Where lintian's view and the program's own differ, the reason is in the overrides file.
+    install(FILES ${bidloom_packaging_dir}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME bidloom)
 endif()
 
 set(CPACK_PACKAGE_NAME bidloom)
@@ -64,12 +100,20 @@ else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Bidloom maintainers")
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BIDLOOM_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     # The libraries' packages (Qt, the C++ runtime) come from what the programs link.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # The program starts xclip to keep the clipboard's text after it has ended.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "xclip")
     # Without a Japanese font the window shows empty boxes in place of its captions.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+    # Qt's words in the edit box's menu in the desktop's language.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-translations-l10n")
+    # The programs' folder and the documents' are root's, as Debian wants, whatever the umask of
+    # the build.
+    set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 include(CPack)

@@ -24,18 +24,25 @@ make_package() {
     # The window program links Qt Widgets; without the dependency the .deb installs but cannot start.
     dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
         fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
+    # The program starts xclip to keep the clipboard after it ends; a Japanese font draws its texts.
+    dpkg-deb -f "$deb" Depends | grep -qw 'xclip' || fail "Depends lacks xclip: $(dpkg-deb -f "$deb" Depends)"
+    dpkg-deb -f "$deb" Recommends | grep -qw 'fonts-ipafont-gothic' ||
+        fail "Recommends lacks fonts-ipafont-gothic: $(dpkg-deb -f "$deb" Recommends)"
 
     # Files only (no directories), without the leading "./".
     local files
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
     local wanted
-    for wanted in usr/bin/bidloom usr/bin/bidloom-convert usr/share/metainfo/$app_id.metainfo.xml; do
+    for wanted in usr/bin/bidloom usr/bin/bidloom-convert usr/share/metainfo/$app_id.metainfo.xml \
+        usr/share/doc/bidloom/copyright usr/share/doc/bidloom/changelog.gz \
+        usr/share/man/man1/bidloom.1.gz usr/share/man/man1/bidloom-convert.1.gz; do
         grep -qx "$wanted" <<<"$files" || fail "the package lacks /$wanted; it holds: $files"
     done
     # Nothing of the build's own: no test programs, libraries or headers.
     local stray
     stray=$(grep -v -e '^usr/bin/' -e '^usr/share/applications/' -e '^usr/share/icons/' \
-        -e '^usr/share/pixmaps/' -e '^usr/share/metainfo/' -e '^usr/share/doc/' <<<"$files" || true)
+        -e '^usr/share/pixmaps/' -e '^usr/share/metainfo/' -e '^usr/share/doc/' \
+        -e '^usr/share/man/man1/' -e '^usr/share/lintian/overrides/bidloom$' <<<"$files" || true)
     [ -z "$stray" ] || fail "files that do not belong in the package: $stray"
     [ "$(grep -c '^usr/bin/' <<<"$files")" -eq 2 ] || fail "programs other than the two: $files"
 
@@ -70,6 +77,27 @@ make_package() {
     [ "$noted" = "$version" ] || fail "the newest version in CHANGELOG.md is '$noted'"
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata is not valid"
+    fi
+
+    # Debian's documents: the machine-readable copyright file and the changelog of this version.
+    head -n 1 "$root/usr/share/doc/bidloom/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not in the machine-readable format"
+    zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1 | grep -q "^bidloom ($version) " ||
+        fail "changelog.gz does not begin with $version: $(zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1)"
+    local page
+    for page in bidloom bidloom-convert; do
+        zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -q "^\.TH ${page^^} 1 .*$version" ||
+            fail "the manual page $page(1) does not name version $version"
+    done
+    zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep -q 'local/share/bidloom' ||
+        fail "bidloom(1) does not say where the files go"
+    # Debian's own checks: no error, and no warning that the packaging files do not explain.
+    if command -v lintian >/dev/null; then
+        local report
+        report=$(lintian --fail-on error,warning "$deb" 2>&1) ||
+            fail "lintian found errors or warnings:"$'\n'"$report"
+        echo "lintian: ${report:-no errors or warnings}"
     fi
 
     # The dependencies resolve from this machine's package sources, as `apt-get install ./...deb`
@@ -112,6 +140,80 @@ start_installed() {
     wait_for_end "$pid" 10
     [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"
     echo "ok: the installed program showed its window and ended when it was closed"
+
+    check_help "$root/usr/bin/bidloom"
+    confirm_as_ordinary_user
+}
+
+# --help answers without a display and names the data folder of the user who asks.
+check_help() {
+    local program=$1 usage status=0
+    usage=$(timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=/home/seller \
+        XDG_DATA_HOME= "$program" --help </dev/null 2>&1) || status=$?
+    [ $status -eq 0 ] || fail "bidloom --help ended with status $status: $usage"
+    grep -q '^Usage: bidloom \[FILE\]' <<<"$usage" || fail "bidloom --help printed: $usage"
+    grep -q '/home/seller/.local/share/bidloom/' <<<"$usage" ||
+        fail "bidloom --help does not name the data folder: $usage"
+    echo "ok: bidloom --help without a display"
+}
+
+# The installed program in a folder that only root may write, started by an ordinary user: 実行
+# and 確認 write both files, byte for byte, into that user's data folder and ask whether to quit.
+confirm_as_ordinary_user() {
+    local seller=65534
+    [ "$(id -u)" -eq 0 ] || seller=$(id -u)
+    # Under /tmp, which every user may pass through, unlike the build folder's parents perhaps.
+    scratch=$(mktemp -d)
+    trap 'end_program_left_running; rm -rf "$scratch"' EXIT
+    chmod 755 "$scratch"
+    local root=$scratch/root home=$scratch/home
+    dpkg-deb -x "$deb" "$root"
+    mkdir -p "$home"
+    # The listing: "abc" and "＃bold＃" (81 94 is ＃), each line ending with CR LF.
+    printf 'abc\r\n\x81\x94bold\x81\x94\r\n' >"$scratch/listing.txt"
+    chmod 644 "$scratch/listing.txt"
+    local as_seller=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown "$seller:$seller" "$home"
+        as_seller=(setpriv --reuid="$seller" --regid="$seller" --clear-groups)
+    else
+        chmod a-w "$root/usr/bin"
+    fi
+    "${as_seller[@]}" env HOME="$home" xdpyinfo >/dev/null 2>&1 ||
+        fail "user $seller may not use the display $DISPLAY"
+
+    (cd / && exec "${as_seller[@]}" env -u XDG_DATA_HOME HOME="$home" LC_ALL=C.UTF-8 \
+        "$root/usr/bin/bidloom" "$scratch/listing.txt") &
+    local pid=$!
+    program_pid=$pid
+    wait_for_window 'Lotwright' "$pid" 15
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' 10
+    # 実行 and 確認 are the same button, BT_1, at the window's left under the edit box.
+    xdotool mousemove --window "$window_id" 60 212 click 1
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］' 10
+    xdotool mousemove --window "$window_id" 60 212 click 1
+    # The question "転送しました。終了しますか？", captioned with the title without the mode.
+    local question deadline=$((SECONDS + 10))
+    while [ $SECONDS -lt $deadline ]; do
+        question=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Lotwright\(Light\) Ver1\.0 $' \
+            2>/dev/null | head -n 1 || true)
+        [ -z "$question" ] || break
+        sleep 0.1
+    done
+    [ -n "$question" ] || fail "no question to quit after 確認 (a notice instead?)"
+
+    local data=$home/.local/share/bidloom
+    cmp "$data/bdl_text.txt" <(printf 'abc\r\n\x81\x94bold\x81\x94\r\n') ||
+        fail "bdl_text.txt in $data differs"
+    cmp "$data/bdl_html.txt" <(printf 'abc<BR>\r\n\x81\x94bold\x81\x94<BR>\r\n') ||
+        fail "bdl_html.txt in $data differs"
+    [ "$(ls -A "$root/usr/bin" | sort | tr '\n' ' ')" = "bidloom bidloom-convert " ] ||
+        fail "files beside the installed program: $(ls -A "$root/usr/bin")"
+    # はい, the default button, ends the program.
+    xdotool windowfocus --sync "$question" key Return
+    wait_for_end "$pid" 10
+    [ "$end_status" -eq 0 ] || fail "はい ended the program with status $end_status"
+    echo "ok: an ordinary user's 確認 wrote both files into $data and asked whether to quit"
 }
 
 case "$step" in
