@@ -35,14 +35,18 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
                      chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
         return bad_input;
     }
-    const converted result = run_conversion(std::move(*input), chosen);
+    conversion_settings settings;
+    settings.input_read = [&] { input.reset(); };
+    const converted result = run_conversion(input->view(), chosen, settings);
     if (result.status != success) {
         write_all(stderr, result.message);
         return result.status;
     }
-    if (!write_all(stdout, result.bytes())) {
-        std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
-        return bad_input;
+    for (const auto& piece : result.pieces) {
+        if (!write_all(stdout, piece.view())) {
+            std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
+            return bad_input;
+        }
     }
     return success;
 }
