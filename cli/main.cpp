@@ -10,6 +10,7 @@
 #include "cli/io.hpp"
 #include "cli/options.hpp"
 #include "cli/pipeline.hpp"
+#include "cli/workers.hpp"
 
 // What the converter cannot take in (memory running out) ends it with the runtime's own report.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         return bad_input;
     }
     conversion_settings settings;
+    settings.workers = available_processors();
     settings.input_read = [&] { input.reset(); };
     const converted result = run_conversion(input->view(), chosen, settings);
     if (result.status != success) {
