@@ -10,6 +10,7 @@
 #include "cli/io.hpp"
 #include "cli/options.hpp"
 #include "cli/pipeline.hpp"
+#include "cli/workers.hpp"
 
 // What the converter cannot take in (memory running out) ends it with the runtime's own report.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
@@ -35,14 +36,19 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
                      chosen.file.empty() ? "standard input" : chosen.file.c_str(), reason.c_str());
         return bad_input;
     }
-    const converted result = run_conversion(std::move(*input), chosen);
+    conversion_settings settings;
+    settings.workers = available_processors();
+    settings.input_read = [&] { input.reset(); };
+    const converted result = run_conversion(input->view(), chosen, settings);
     if (result.status != success) {
         write_all(stderr, result.message);
         return result.status;
     }
-    if (!write_all(stdout, result.bytes())) {
-        std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
-        return bad_input;
+    for (const auto& piece : result.pieces) {
+        if (!write_all(stdout, piece.view())) {
+            std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
+            return bad_input;
+        }
     }
     return success;
 }

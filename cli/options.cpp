@@ -5,7 +5,9 @@ namespace bidloom::cli {
 namespace {
 
 bool set_encoding(options& chosen, std::string_view name) {
-    if (name == "cp932") {
+    if (name == "auto") {
+        chosen.encoding = input_encoding::detected;
+    } else if (name == "cp932") {
         chosen.encoding = input_encoding::cp932;
     } else if (name == "utf-8") {
         chosen.encoding = input_encoding::utf8;
@@ -43,15 +45,17 @@ std::variant<options, usage_error> parse_arguments(std::span<const std::string_v
             chosen.what = what;
             conversion_given = true;
         } else if (argument == "--encoding") {
-            if (i + 1 >= arguments.size()) return usage_error{"--encoding needs cp932 or utf-8"};
+            if (i + 1 >= arguments.size())
+                return usage_error{"--encoding needs cp932, utf-8 or auto"};
             if (!set_encoding(chosen, arguments[++i])) {
                 return usage_error{"unknown encoding '" + std::string(arguments[i]) +
-                                   "' (cp932 or utf-8)"};
+                                   "' (cp932, utf-8 or auto)"};
             }
         } else if (argument.starts_with("--encoding=")) {
             const std::string_view name = argument.substr(std::string_view("--encoding=").size());
             if (!set_encoding(chosen, name)) {
-                return usage_error{"unknown encoding '" + std::string(name) + "' (cp932 or utf-8)"};
+                return usage_error{"unknown encoding '" + std::string(name) +
+                                   "' (cp932, utf-8 or auto)"};
             }
         } else {
             return usage_error{"unknown option '" + std::string(argument) + "'"};
@@ -61,21 +65,29 @@ std::variant<options, usage_error> parse_arguments(std::span<const std::string_v
 }
 
 std::string usage_text() {
-    return "Usage: bidloom-convert [--breaks-only | --marks-only] [--encoding cp932|utf-8] [FILE]\n"
+    return "Usage: bidloom-convert [--breaks-only | --marks-only] [--encoding auto|cp932|utf-8] "
+           "[FILE]\n"
            "\n"
-           "Turns an auction listing into HTML as Bidloom does. Reads FILE (standard input when "
-           "FILE\n"
-           "is absent or '-') and writes the result to standard output, both as raw bytes.\n"
-           "Lines end with CR LF; a lone CR or LF stays inside its line.\n"
+           "Turns an auction listing into HTML as Bidloom does. Reads FILE (standard input when\n"
+           "FILE is absent or '-') as the window reads a file given at start, and writes the\n"
+           "result to standard output. A line ends at CR LF, at a lone CR or at a lone LF; NUL\n"
+           "bytes and a last byte 1A are dropped; the output's lines end with CR LF.\n"
            "\n"
            "  (default)           \"<BR>\" at the end of every line, then the inline marks into "
            "tags\n"
            "  --breaks-only       only \"<BR>\" at the end of every line\n"
            "  --marks-only        only the inline marks; the input is HTML with \"<BR>\" lines\n"
-           "  --encoding cp932    the input is code page 932 (Shift-JIS); the default\n"
-           "  --encoding utf-8    the input is UTF-8, and so is the output\n"
+           "  --encoding auto     the encoding found from the bytes: a UTF-8 or UTF-16 byte-order\n"
+           "                      mark, else UTF-8 where the bytes are well-formed UTF-8 beyond\n"
+           "                      ASCII, else code page 932; the default\n"
+           "  --encoding cp932    the input is code page 932 (Shift-JIS)\n"
+           "  --encoding utf-8    the input is UTF-8 (a byte-order mark is skipped)\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
+           "\n"
+           "The output is UTF-8 for input in UTF-8 or UTF-16, code page 932 for input in code\n"
+           "page 932, and never starts with a byte-order mark. Every character of UTF-8 input\n"
+           "reaches the output as it came.\n"
            "\n"
            "Exit status: 0 on success, 1 when a line holds more than five colour marks (nothing "
            "is\n"

@@ -14,11 +14,15 @@ enum class conversion {
     marks_only,           // one click on "変換" on an HTML-mode text
 };
 
-enum class input_encoding { cp932, utf8 };
+enum class input_encoding {
+    detected,  // found from the bytes, as the window finds the encoding of a file given at start
+    cp932,
+    utf8,
+};
 
 struct options {
     conversion what = conversion::execute_and_convert;
-    input_encoding encoding = input_encoding::cp932;
+    input_encoding encoding = input_encoding::detected;
     std::string file;  // empty: standard input
     bool help = false;
     bool version = false;

@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <variant>
+
 #include "platform/codepage.hpp"
+#include "text/line_breaks.hpp"
+#include "text/listing_file.hpp"
 #include "text/marks.hpp"
 #include "text/testing/cp932.hpp"
+#include "text/utf8.hpp"
 
 namespace bidloom::cli {
 namespace {
 
 using testing::cp932;
+using testing::readable;
+
+constexpr conversion every_conversion[] = {conversion::execute_and_convert, conversion::breaks_only,
+                                           conversion::marks_only};
 
 options with(conversion what, input_encoding encoding = input_encoding::cp932) {
     options o;
@@ -18,13 +29,40 @@ options with(conversion what, input_encoding encoding = input_encoding::cp932) {
     return o;
 }
 
-struct pipeline_case {
-    conversion what;
-    std::string input;
-    std::string output;
-};
+conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1) {
+    conversion_settings settings;
+    settings.piece_size = piece_size;
+    settings.workers = workers;
+    return settings;
+}
+
+const conversion_settings whole = in_pieces(std::numeric_limits<std::size_t>::max());
+
+// Code page 932 as UTF-8, for texts that code page 932 holds.
+std::string as_utf8(std::string_view bytes) {
+    return text::utf16_to_utf8(platform::cp932_to_utf16(bytes));
+}
+
+// What the window leaves in the edit box: the file's lines, Execute, one click on "変換" (the text
+// as it was where no mark converts); nothing where the click is refused.
+std::optional<std::string> window_result(std::string_view file, conversion what) {
+    const std::optional<std::string> lines = text::file_lines(file);
+    if (!lines) return std::string();
+    const std::string box =
+        what == conversion::marks_only ? *lines : text::convert_line_breaks(*lines);
+    if (what == conversion::breaks_only) return box;
+    const text::marks_outcome outcome = text::convert_marks(box);
+    if (std::holds_alternative<text::too_many_colours>(outcome)) return std::nullopt;
+    const auto& converted = std::get<text::converted_marks>(outcome);
+    return converted.changed ? converted.result : box;
+}
 
 TEST(Pipeline, EachConversionGivesTheEditBoxText) {
+    struct pipeline_case {
+        conversion what;
+        std::string input;
+        std::string output;
+    };
     const pipeline_case cases[] = {
         // Execute, then "変換".
         {conversion::execute_and_convert, cp932("＃a＃⏎␊＋b"),
@@ -32,70 +70,259 @@ TEST(Pipeline, EachConversionGivesTheEditBoxText) {
         // Nothing converts: the Execute result stays, without an appended terminator.
         {conversion::execute_and_convert, cp932("＃＃"), cp932("＃＃<BR>⏎␊")},
         {conversion::execute_and_convert, "", ""},
+        // The file's lines: a lone LF and a lone CR end a line, NUL bytes and a last 1A go.
+        {conversion::execute_and_convert, cp932("a␊＋b⏎c"),
+         cp932("a<BR>⏎␊<BIG>b</BIG><BR>⏎␊c<BR>⏎␊")},
+        {conversion::execute_and_convert, cp932("␀＃a␀＃␚"), cp932("<B>a</B><BR>⏎␊")},
+        {conversion::execute_and_convert, cp932("␚"), ""},
         {conversion::breaks_only, cp932("＃a＃"), cp932("＃a＃<BR>⏎␊")},
+        {conversion::breaks_only, cp932("a⏎⏎␊␚"), cp932("a<BR>⏎␊<BR>⏎␊")},
         {conversion::breaks_only, "", ""},
-        // The HTML-mode box and one click: a box without terminator gains one where marks convert,
-        // and keeps its text where nothing does.
+        // The HTML-mode box holds the file's lines, each with CR LF. One click: a box without
+        // "<BR>" lines is one line of the conversion, which gains a terminator where marks
+        // convert; where nothing converts, the box keeps its text.
         {conversion::marks_only, cp932("［赤赤字"),
-         cp932("<FONT COLOR=\"#FF0000\">赤字</FONT><BR>⏎␊")},
-        {conversion::marks_only, cp932("plain"), cp932("plain")},
+         cp932("<FONT COLOR=\"#FF0000\">赤字⏎␊</FONT><BR>⏎␊")},
+        {conversion::marks_only, cp932("plain"), cp932("plain⏎␊")},
         {conversion::marks_only, "", ""},
-        {conversion::marks_only, cp932("＃a＃"), cp932("<B>a</B><BR>⏎␊")},
+        {conversion::marks_only, cp932("＃a＃<BR>␊b"), cp932("<B>a</B><BR>⏎␊b⏎␊")},
+        {conversion::marks_only, cp932("＃a＃<BR>⏎␊"), cp932("<B>a</B><BR>⏎␊")},
     };
     for (const auto& c : cases) {
         const converted result = run_conversion(c.input, with(c.what));
         EXPECT_EQ(result.status, success) << result.message;
-        EXPECT_EQ(testing::readable(result.bytes()), testing::readable(c.output))
-            << testing::readable(c.input);
+        EXPECT_EQ(readable(result.output()), readable(c.output)) << readable(c.input);
         EXPECT_EQ(result.message, "");
+        EXPECT_EQ(std::optional<std::string>(result.output()), window_result(c.input, c.what));
     }
 }
 
-TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLine) {
-    const std::string input = cp932("［赤ok⏎␊⏎␊［赤1［青2［桃3［緑4［水5［黄6⏎␊");
-    const converted result = run_conversion(input, with(conversion::execute_and_convert));
-    EXPECT_EQ(result.status, too_many_colours);
-    EXPECT_EQ(result.bytes(), "");
-    EXPECT_EQ(result.message, "bidloom-convert: line 3: " +
-                                  platform::cp932_to_console(text::too_many_colours_message) +
-                                  "\n");
-    EXPECT_EQ(run_conversion(input, with(conversion::breaks_only)).status, success);
+// Listings whose lines go across the places where a piece may end: lead bytes at a line's end,
+// which take the "<" of its terminator, "<BR>" lines and lines without, NUL bytes, lone CR and LF.
+std::string cp932_listing() {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += cp932("［赤a\\x82⏎␊b⏎␊＋c＃d＃␊\\x82\\x82⏎x<BR>⏎␊［青y<BR>␊＃z\\x82␀<BR>⏎␊");
+        text += cp932("　＋大特価＃美品＃<BR>⏎［緑\\x88\\x9F\\x88⏎␊\\x88␀\\x9F<BR>␊⏎␊␀⏎");
+    }
+    return text + cp932("＃tail\\x82");
 }
 
-TEST(Pipeline, Utf8InAndOut) {
-    const converted result = run_conversion(
-        "\xEF\xBC\x83"
-        "a\xEF\xBC\x83\r\n\xE8\xA1\x8C",  // ＃a＃ CR LF 行
-        with(conversion::execute_and_convert, input_encoding::utf8));
-    EXPECT_EQ(result.status, success);
-    EXPECT_EQ(result.bytes(), "<B>a</B><BR>\r\n\xE8\xA1\x8C<BR>\r\n");
-    // ～ (U+FF5E) is 81 60 in code page 932 and comes back as itself.
-    EXPECT_EQ(
-        run_conversion("\xEF\xBD\x9E", with(conversion::breaks_only, input_encoding::utf8)).bytes(),
-        "\xEF\xBD\x9E<BR>\r\n");
+std::string utf8_listing() {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += "\xEF\xBC\xBB\xE8\xB5\xA4\xE6\x9C\xAC\xE6\x97\xA5\r\n";    // ［赤本日
+        text += "\xEF\xBC\x8B\xE5\xA4\xA7<BR>\n";                          // ＋大<BR>
+        text += "\xEF\xBC\x83\xF0\x9F\x98\x80\xEF\xBC\x83<BR>\r";          // ＃😀＃<BR>
+        text += std::string("\xE3\x80\x9C\0x<BR>\r\n\r\n", 11);            // 〜 NUL x<BR>
+        text += "\xE3\x80\x80\xEF\xBC\x8B\xEF\xBD\xB6\xEF\xBE\x97";        // 　＋ｶﾗ
+        text += "\xEF\xBC\xBD\xEF\xBC\xBB\xE9\xBB\x84\xF0\xA0\xAE\xB7\n";  // ］［黄𠮷
+    }
+    return text + "\xEF\xBC\x83tail";
 }
 
-TEST(Pipeline, Utf8ErrorsNameLineAndColumn) {
+TEST(Pipeline, TheOutputIsTheSameInEveryPieceSizeAndOnAnyNumberOfWorkers) {
+    const std::pair<input_encoding, std::string> listings[] = {
+        {input_encoding::cp932, cp932_listing()},
+        {input_encoding::utf8, utf8_listing()},
+    };
+    for (const auto& [encoding, listing] : listings) {
+        for (const conversion what : every_conversion) {
+            const converted expected = run_conversion(listing, with(what, encoding), whole);
+            ASSERT_EQ(expected.status, success) << expected.message;
+            // The whole text converts as the window converts it.
+            if (encoding == input_encoding::cp932) {
+                EXPECT_EQ(std::optional<std::string>(expected.output()),
+                          window_result(listing, what));
+            } else {
+                // Without the characters that code page 932 cannot hold, as the window does.
+                std::string held_listing = listing;
+                for (const std::string_view lacking :
+                     {"\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7", "\xE3\x80\x9C"}) {
+                    for (std::size_t at = held_listing.find(lacking); at != std::string::npos;
+                         at = held_listing.find(lacking)) {
+                        held_listing.replace(at, lacking.size(), "\xE6\x9C\xAC");  // 本
+                    }
+                }
+                const auto held =
+                    platform::utf16_to_cp932_exact(*text::utf8_to_utf16(held_listing));
+                ASSERT_TRUE(held);
+                const auto by_cp932 = window_result(*held, what);
+                ASSERT_TRUE(by_cp932);
+                EXPECT_EQ(
+                    readable(run_conversion(held_listing, with(what, encoding), whole).output()),
+                    readable(as_utf8(*by_cp932)));
+            }
+            for (std::size_t piece_size = 1; piece_size <= 80; ++piece_size) {
+                for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+                    const converted result = run_conversion(listing, with(what, encoding),
+                                                            in_pieces(piece_size, workers));
+                    ASSERT_EQ(result.status, success) << result.message;
+                    ASSERT_EQ(readable(result.output()), readable(expected.output()))
+                        << "piece size " << piece_size << ", conversion " << static_cast<int>(what);
+                }
+            }
+        }
+    }
+}
+
+TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLineWhateverThePieces) {
+    const std::string message =
+        ": " + platform::cp932_to_console(text::too_many_colours_message) + "\n";
+    struct refused_case {
+        conversion what;
+        input_encoding encoding;
+        std::string input;
+        std::size_t line;
+    };
+    const std::string six = "［赤1［青2［桃3［緑4［水5［黄6";
+    const refused_case cases[] = {
+        {conversion::execute_and_convert, input_encoding::cp932, cp932("［赤ok⏎␊⏎␊" + six + "⏎␊"),
+         3},
+        // A lead byte at a line's end joins the next line to it in the conversion.
+        {conversion::execute_and_convert, input_encoding::cp932, cp932("a\\x82⏎␊b⏎c␊" + six), 3},
+        {conversion::marks_only, input_encoding::cp932, cp932("a<BR>⏎␊b⏎␊c<BR>␊" + six), 3},
+        {conversion::execute_and_convert, input_encoding::utf8,
+         "x\r\ny\rz\n" + as_utf8(cp932(six)) + "\n", 4},
+        {conversion::marks_only, input_encoding::utf8, "x<BR>\ny\n" + as_utf8(cp932(six)), 2},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece_size = 1; piece_size <= 12; ++piece_size) {
+            for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
+                const converted result = run_conversion(c.input, with(c.what, c.encoding),
+                                                        in_pieces(piece_size, workers));
+                EXPECT_EQ(result.status, too_many_colours);
+                EXPECT_EQ(result.output(), "");
+                EXPECT_EQ(result.message,
+                          "bidloom-convert: line " + std::to_string(c.line) + message)
+                    << readable(c.input) << ", piece size " << piece_size;
+            }
+        }
+        EXPECT_EQ(run_conversion(c.input, with(conversion::breaks_only, c.encoding)).status,
+                  success);
+    }
+}
+
+TEST(Pipeline, Utf8KeepsEveryCharacterAsItCame) {
+    struct utf8_case {
+        conversion what;
+        std::string input;
+        std::string output;
+    };
+    const utf8_case cases[] = {
+        {conversion::execute_and_convert,
+         "\xEF\xBC\x83"
+         "a\xEF\xBC\x83\r\n\xE8\xA1\x8C",  // ＃a＃ CR LF 行
+         "<B>a</B><BR>\r\n\xE8\xA1\x8C<BR>\r\n"},
+        // 😀 𠮷 〜 é, which code page 932 cannot hold, and ～, which it can.
+        {conversion::execute_and_convert,
+         "\xEF\xBC\xBB\xE8\xB5\xA4\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7\xEF\xBC\xBD\xE3\x80\x9C\xC3\xA9",
+         "<FONT "
+         "COLOR=\"#FF0000\">\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7</FONT>\xE3\x80\x9C\xC3\xA9<BR>\r\n"},
+        {conversion::breaks_only, "\xEF\xBD\x9E", "\xEF\xBD\x9E<BR>\r\n"},
+        // The byte-order mark is no text, and is not written back.
+        {conversion::breaks_only, "\xEF\xBB\xBF\xE3\x80\x9C\n", "\xE3\x80\x9C<BR>\r\n"},
+        {conversion::marks_only, "\xEF\xBB\xBF\xEF\xBC\x83\xF0\x9F\x98\x80\xEF\xBC\x83<BR>\n",
+         "<B>\xF0\x9F\x98\x80</B><BR>\r\n"},
+        {conversion::marks_only, "\xEF\xBB\xBF", ""},
+    };
+    for (const auto& c : cases) {
+        for (const input_encoding encoding : {input_encoding::utf8, input_encoding::detected}) {
+            const converted result = run_conversion(c.input, with(c.what, encoding));
+            EXPECT_EQ(result.status, success) << result.message;
+            EXPECT_EQ(result.output(), c.output) << c.input;
+        }
+    }
+}
+
+// UTF-16 text as the bytes of a file, with its byte-order mark.
+std::string utf16_file(std::u16string_view units, bool little_endian) {
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += little_endian ? low : high;
+        bytes += little_endian ? high : low;
+    }
+    return bytes;
+}
+
+TEST(Pipeline, TheEncodingIsFoundFromTheBytes) {
+    struct found_case {
+        std::string input;
+        std::string output;
+    };
+    // ＃本＃ and 〜 in each encoding; ASCII alone is code page 932, and the same bytes as UTF-8.
+    const std::string utf8_text = "\xEF\xBC\x83\xE6\x9C\xAC\xEF\xBC\x83\n\xE3\x80\x9C";
+    const std::string utf8_result = "<B>\xE6\x9C\xAC</B><BR>\r\n\xE3\x80\x9C<BR>\r\n";
+    const std::u16string utf16_text = u"\uFF03\u672C\uFF03\n\u301C";
+    const found_case cases[] = {
+        {utf8_text, utf8_result},
+        {"\xEF\xBB\xBF" + utf8_text, utf8_result},
+        {utf16_file(utf16_text, true), utf8_result},
+        {utf16_file(utf16_text, false), utf8_result},
+        {cp932("＃本＃␊～"), cp932("<B>本</B><BR>⏎␊～<BR>⏎␊")},
+        {"plain\n", "plain<BR>\r\n"},
+        // Well-formed UTF-8 at first and code page 932 further on: code page 932 from the start.
+        {std::string(300, 'a') + "\n\xC3\xA9\n" + cp932("＃本＃"),
+         std::string(300, 'a') + "<BR>\r\n\xC3\xA9<BR>\r\n" + cp932("<B>本</B><BR>⏎␊")},
+        // A mark decides, whatever follows.
+        {"\xEF\xBB\xBF", ""},
+        {utf16_file(u"", true), ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece_size : {std::size_t{8}, std::size_t{256} << 10}) {
+            const converted result = run_conversion(
+                c.input, with(conversion::execute_and_convert, input_encoding::detected),
+                in_pieces(piece_size, 2));
+            EXPECT_EQ(result.status, success) << result.message;
+            EXPECT_EQ(readable(result.output()), readable(c.output)) << readable(c.input);
+        }
+    }
+}
+
+TEST(Pipeline, InputNotInItsEncodingNamesLineAndColumn) {
     struct bad_case {
+        input_encoding encoding;
         std::string input;
         std::string message;
     };
+    const std::string six = as_utf8(cp932("［赤1［青2［桃3［緑4［水5［黄6"));
     const bad_case cases[] = {
-        {"ab\r\nc\xE3\x80\x9C", "line 2, column 2: U+301C has no code in code page 932"},  // 〜
-        {"\xE8\xA1\x8C\xF0\x9F\x98\x80", "line 1, column 2: U+1F600 has no code in code page 932"},
-        {"x\ny\xC3\xA9", "line 2, column 2: U+00E9 has no code in code page 932"},
-        {"ok\r\n\xE8\xA1\x8C\xFF", "the input is not UTF-8 at line 2, column 2"},
-        {"\xE8\xA1", "the input is not UTF-8 at line 1, column 1"},
+        {input_encoding::utf8, "ok\r\n\xE8\xA1\x8C\xFF",
+         "the input is not UTF-8 at line 2, column 2"},
+        {input_encoding::utf8, "\xE8\xA1", "the input is not UTF-8 at line 1, column 1"},
+        {input_encoding::utf8, "a\rb\nc\xC3\xA9\xC3", "the input is not UTF-8 at line 3, column 3"},
+        {input_encoding::utf8, "\xEF\xBB\xBFx\xED\xA0\x80",
+         "the input is not UTF-8 at line 1, column 2"},
+        // The whole input is read before it is converted: a fault after a refused line comes
+        // first.
+        {input_encoding::utf8, six + "\n" + std::string(40, 'x') + "\n\x80",
+         "the input is not UTF-8 at line 3, column 1"},
+        // With a mark, the encoding is the mark's.
+        {input_encoding::detected, "\xEF\xBB\xBF\xE3\x80\x9C\n\xFF",
+         "the input is not UTF-8 at line 2, column 1"},
+        {input_encoding::detected, utf16_file(u"a\r\nb\xD800", true),
+         "the input is not UTF-16 at line 2, column 2"},
+        {input_encoding::detected, utf16_file(u"\xDC00", false),
+         "the input is not UTF-16 at line 1, column 1"},
+        {input_encoding::detected, utf16_file(u"\U0001F600x", false) + "y",
+         "the input is not UTF-16 at line 1, column 3"},
     };
     for (const auto& c : cases) {
-        const converted result =
-            run_conversion(c.input, with(conversion::execute_and_convert, input_encoding::utf8));
-        EXPECT_EQ(result.status, bad_input);
-        EXPECT_EQ(result.bytes(), "");
-        EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+        for (const conversion what : every_conversion) {
+            const converted result =
+                run_conversion(c.input, with(what, c.encoding), in_pieces(16, 2));
+            EXPECT_EQ(result.status, bad_input) << readable(c.input);
+            EXPECT_EQ(result.output(), "");
+            EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+        }
     }
     // The same bytes as code page 932 are fine: they are taken as they are.
-    EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only)).bytes(),
+    EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only)).output(),
+              "\xE8\xA1<BR>\r\n");
+    EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only, input_encoding::detected))
+                  .output(),
               "\xE8\xA1<BR>\r\n");
 }
 

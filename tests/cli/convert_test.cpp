@@ -21,6 +21,38 @@ namespace {
 using bidloom::testing::cp932;
 using bidloom::testing::readable;
 
+// Readable UTF-8: ⏎ CR, ␊ LF, ␀ NUL, ␚ 1A; everything else as it is.
+std::string utf8(std::string_view readable_text) {
+    const std::pair<std::string_view, char> markers[] = {
+        {"⏎", '\r'}, {"␊", '\n'}, {"␀", '\0'}, {"␚", '\x1A'}};
+    std::string out;
+    for (std::size_t i = 0; i < readable_text.size();) {
+        bool marked = false;
+        for (const auto& [marker, byte] : markers) {
+            if (readable_text.substr(i).starts_with(marker)) {
+                out += byte;
+                i += marker.size();
+                marked = true;
+                break;
+            }
+        }
+        if (!marked) out += readable_text[i++];
+    }
+    return out;
+}
+
+// UTF-16 text as the bytes of a file, with its byte-order mark.
+std::string utf16_file(std::u16string_view units, bool little_endian) {
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += little_endian ? low : high;
+        bytes += little_endian ? high : low;
+    }
+    return bytes;
+}
+
 struct run_result {
     int status = -1;
     std::string out;
@@ -96,6 +128,7 @@ TEST_F(Converter, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: bidloom-convert [--breaks-only | --marks-only]"))
         << help.out;
+    EXPECT_NE(help.out.find("--encoding auto"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
     const run_result version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -103,17 +136,28 @@ TEST_F(Converter, HelpAndVersion) {
 }
 
 TEST_F(Converter, FileStandardInputAndDashGiveTheSameBytes) {
-    const std::string listing = cp932("［赤本日限り］の特価です。⏎␊＋大特価⏎␊　＃美品＃");
-    const std::string expected = cp932(
+    const std::string lines = cp932("［赤本日限り］の特価です。⏎␊＋大特価⏎␊　＃美品＃");
+    const std::string converted = cp932(
         "<FONT COLOR=\"#FF0000\">本日限り</FONT>の特価です。<BR>⏎␊<BIG>大特価</BIG><BR>⏎␊"
         "　<B>美品</B><BR>⏎␊");
-    write_file(path("listing.txt"), listing);
-    for (const std::string& arguments :
-         {quoted(path("listing.txt")), std::string(), std::string("-")}) {
-        const run_result result = run(arguments, listing);
-        EXPECT_EQ(result.status, 0) << arguments << result.err;
-        EXPECT_EQ(readable(result.out), readable(expected)) << arguments;
-        EXPECT_EQ(result.err, "");
+    // A short file, and one large enough to be converted in pieces.
+    for (const int copies : {1, 5000}) {
+        std::string listing;
+        std::string expected;
+        for (int i = 0; i < copies; ++i) {
+            listing += lines + "\r\n";
+            expected += converted;
+        }
+        listing.resize(listing.size() - 2);
+        write_file(path("listing.txt"), listing);
+        for (const std::string& arguments :
+             {quoted(path("listing.txt")), std::string(), std::string("-")}) {
+            const run_result result = run(arguments, listing);
+            EXPECT_EQ(result.status, 0) << arguments << result.err;
+            EXPECT_EQ(result.out.size(), expected.size());
+            EXPECT_TRUE(result.out == expected) << arguments;
+            EXPECT_EQ(result.err, "");
+        }
     }
 }
 
@@ -128,27 +172,35 @@ TEST_F(Converter, OddInput) {
         {"", "", ""},
         {"--marks-only", "", ""},
         {"--breaks-only", "", ""},
-        {"", cp932("a⏎b"), cp932("a⏎b<BR>⏎␊")},      // lone CR
-        {"", cp932("a␊＋b"), cp932("a␊＋b<BR>⏎␊")},  // lone LF: no line start
+        // The file's lines as the window reads a file given at start: a lone CR and a lone LF
+        // end a line, NUL bytes and a 1A in the last place are dropped.
+        {"", cp932("a⏎b"), cp932("a<BR>⏎␊b<BR>⏎␊")},
+        {"", cp932("a␊＋b"), cp932("a<BR>⏎␊<BIG>b</BIG><BR>⏎␊")},
         {"", cp932("⏎␊⏎␊"), cp932("<BR>⏎␊<BR>⏎␊")},
-        {"", cp932("␀＃␀＃␚"), cp932("␀<B>␀</B>␚<BR>⏎␊")},  // NUL and 1A pass
-        {"--breaks-only", cp932("␀␚⏎␊␚"), cp932("␀␚<BR>⏎␊␚<BR>⏎␊")},
+        {"", cp932("␀＃␀＃␚"), cp932("＃＃<BR>⏎␊")},  // the two ＃ side by side: no bold
+        {"", cp932("＃␀a＃⏎"), cp932("<B>a</B><BR>⏎␊")},
+        {"--breaks-only", cp932("␀␚⏎␊␚"), cp932("␚<BR>⏎␊")},
+        {"--breaks-only", cp932("␚"), ""},
+        {"--marks-only", cp932("␚"), ""},
         // A lead byte at the end of a line takes the "<" of its "<BR>": that line runs on.
         {"", cp932("［赤a\\x82⏎␊b⏎␊＋c"),
          cp932("<FONT COLOR=\"#FF0000\">a\\x82<BR>⏎␊b</FONT><BR>⏎␊<BIG>c</BIG><BR>⏎␊")},
         // ... and at the end of the text, a terminator is appended behind it.
         {"", cp932("＃a＃\\x82"), cp932("<B>a</B>\\x82<BR>⏎␊<BR>⏎␊")},
         {"--breaks-only", "\x82", "\x82<BR>\r\n"},
-        {"--marks-only", "\x82", "\x82"},
-        // "<BR>" in lower case ends no line.
+        // The HTML-mode box holds the file's lines, each followed by CR LF.
+        {"--marks-only", "\x82", "\x82\r\n"},
+        // "<BR>" in lower case ends no line of the conversion: the text is one line, which gains
+        // a terminator.
         {"--marks-only", cp932("［赤a<br>⏎␊b］"),
-         cp932("<FONT COLOR=\"#FF0000\">a<br>⏎␊b</FONT><BR>⏎␊")},
+         cp932("<FONT COLOR=\"#FF0000\">a<br>⏎␊b</FONT>⏎␊<BR>⏎␊")},
         // Text after the last terminator is converted, and gets no terminator.
         {"--marks-only", cp932("＃a＃<BR>⏎␊［青b"),
-         cp932("<B>a</B><BR>⏎␊<FONT COLOR=\"#0000FF\">b</FONT>")},
-        {"--marks-only", cp932("＃a＃<BR>⏎␊tail"), cp932("<B>a</B><BR>⏎␊tail")},
-        // Nothing converts: the text stays as it is.
-        {"--marks-only", cp932("＃＃<BR>⏎␊a］"), cp932("＃＃<BR>⏎␊a］")},
+         cp932("<B>a</B><BR>⏎␊<FONT COLOR=\"#0000FF\">b⏎␊</FONT>")},
+        {"--marks-only", cp932("＃a＃<BR>⏎␊tail"), cp932("<B>a</B><BR>⏎␊tail⏎␊")},
+        {"--marks-only", cp932("＃a＃<BR>␊b<BR>⏎c<BR>"), cp932("<B>a</B><BR>⏎␊b<BR>⏎␊c<BR>⏎␊")},
+        // Nothing converts: the text stays as it was loaded.
+        {"--marks-only", cp932("＃＃<BR>⏎␊a］"), cp932("＃＃<BR>⏎␊a］⏎␊")},
         {"", cp932("＝半額"), cp932("＝半額<BR>⏎␊")},
     };
     for (const auto& c : cases) {
@@ -162,33 +214,115 @@ TEST_F(Converter, OddInput) {
 }
 
 TEST_F(Converter, SixColourMarksInALineWriteOnlyTheError) {
-    const std::string input = cp932("［赤1］［青2］⏎␊［赤1］［青2］［桃3］［緑4］［水5］［黄6］⏎␊");
-    const run_result result = run("", input);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    // The message is in the console's encoding: UTF-8 here, the console code page on Windows.
-    EXPECT_TRUE(result.err.starts_with("bidloom-convert: line 2: ERROR! ")) << result.err;
+    const std::string lines = "［赤1］［青2］⏎␊［赤1］［青2］［桃3］［緑4］［水5］［黄6］⏎␊";
+    // In code page 932 and in UTF-8, found or given.
+    const std::pair<std::string, std::string> inputs[] = {
+        {"", cp932(lines)},
+        {"--encoding cp932", cp932(lines)},
+        {"", utf8(lines)},
+        {"--encoding utf-8", "\xEF\xBB\xBF" + utf8(lines)},
+    };
+    for (const auto& [arguments, input] : inputs) {
+        const run_result result = run(arguments, input);
+        EXPECT_EQ(result.status, 1) << arguments;
+        EXPECT_EQ(result.out, "");
+        // The message is in the console's encoding: UTF-8 here, the console code page on Windows.
+        EXPECT_TRUE(result.err.starts_with("bidloom-convert: line 2: ERROR! ")) << result.err;
 #ifndef _WIN32
-    EXPECT_EQ(result.err,
-              "bidloom-convert: line 2: ERROR! "
-              "\xEF\xBC\xBB\xE8\x89\xB2\xEF\xBD\x9E\xEF\xBC\xBD\xE3\x81\xAE\xE4\xBD\xBF\xE7\x94\xA8"
-              "\xE3\x81\xAF\xEF\xBC\x91\xE8\xA1\x8C\xEF\xBC\x95\xE5\x80\x8B\xE3\x81\xBE\xE3\x81\xA7"
-              "\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82\n");  // ［色～］の使用は１行５個までです。
+        EXPECT_EQ(result.err,
+                  "bidloom-convert: line 2: ERROR! ［色～］の使用は１行５個までです。\n");
 #endif
-    EXPECT_EQ(run("--breaks-only", input).status, 0);
+        EXPECT_EQ(run("--breaks-only " + arguments, input).status, 0);
+    }
 }
 
-TEST_F(Converter, Utf8InputAndOutput) {
-    // ［赤本日限り］ CR LF ＋大特価 ～
-    const std::string input =
-        "\xEF\xBC\xBB\xE8\xB5\xA4\xE6\x9C\xAC\xE6\x97\xA5\xE9\x99\x90\xE3\x82\x8A\xEF\xBC\xBD\r\n"
-        "\xEF\xBC\x8B\xE5\xA4\xA7\xE7\x89\xB9\xE4\xBE\xA1\xEF\xBD\x9E";
-    const run_result result = run("--encoding utf-8", input);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(
-        result.out,
-        "<FONT COLOR=\"#FF0000\">\xE6\x9C\xAC\xE6\x97\xA5\xE9\x99\x90\xE3\x82\x8A</FONT><BR>\r\n"
-        "<BIG>\xE5\xA4\xA7\xE7\x89\xB9\xE4\xBE\xA1\xEF\xBD\x9E</BIG><BR>\r\n");
+TEST_F(Converter, TheEncodingIsFoundFromTheBytes) {
+    const std::u16string units = u"［赤本日限り］\n＋大特価";
+    const std::string utf8_output =
+        utf8("<FONT COLOR=\"#FF0000\">本日限り</FONT><BR>⏎␊<BIG>大特価</BIG><BR>⏎␊");
+    struct found_case {
+        const char* kind;
+        std::string input;
+        std::string output;
+    };
+    const found_case cases[] = {
+        {"UTF-8 with LF", utf8("［赤本日限り］␊＋大特価"), utf8_output},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8("［赤本日限り］␊＋大特価"),
+         utf8_output},
+        {"UTF-16 LE with a byte-order mark", utf16_file(units, true), utf8_output},
+        {"UTF-16 BE with a byte-order mark", utf16_file(units, false), utf8_output},
+        {"Shift-JIS with LF", cp932("［赤本日限り］␊＋大特価"),
+         cp932("<FONT COLOR=\"#FF0000\">本日限り</FONT><BR>⏎␊<BIG>大特価</BIG><BR>⏎␊")},
+        {"plain ASCII", "a\nb", "a<BR>\r\nb<BR>\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* arguments : {"", "--encoding auto"}) {
+            const run_result result = run(arguments, c.input);
+            EXPECT_EQ(result.status, 0) << c.kind << result.err;
+            // No byte-order mark is written back.
+            EXPECT_EQ(readable(result.out), readable(c.output)) << c.kind;
+            EXPECT_EQ(result.out, c.output) << c.kind;
+        }
+    }
+}
+
+// UTF-8 converted as UTF-8: every character as it came, the file's lines as the window reads them.
+TEST_F(Converter, Utf8Input) {
+    struct utf8_case {
+        const char* arguments;
+        std::string input;  // readable UTF-8
+        std::string output;
+    };
+    const utf8_case cases[] = {
+        // Characters that code page 932 cannot hold, and ～, which it can.
+        {"", "［赤😀𠮷］〜⏎␊＃〜＃～",
+         "<FONT COLOR=\"#FF0000\">😀𠮷</FONT>〜<BR>⏎␊<B>〜</B>～<BR>⏎␊"},
+        {"--encoding utf-8", "＋é😀", "<BIG>é😀</BIG><BR>⏎␊"},
+        {"--breaks-only", "😀⏎𠮷␊〜", "😀<BR>⏎␊𠮷<BR>⏎␊〜<BR>⏎␊"},
+        // A lone CR and a lone LF end a line; NUL bytes and a last 1A go.
+        {"", "〜⏎＋😀␊＃␀😀＃␚", "〜<BR>⏎␊<BIG>😀</BIG><BR>⏎␊<B>😀</B><BR>⏎␊"},
+        {"", "［␀青空］␀", "<FONT COLOR=\"#0000FF\">空</FONT><BR>⏎␊"},
+        {"--breaks-only", "␀␚⏎␊😀␚", "␚<BR>⏎␊😀<BR>⏎␊"},
+        {"", "😀␚", "😀<BR>⏎␊"},
+        // The HTML-mode box holds the file's lines, each with CR LF.
+        {"--marks-only", "＃😀＃<BR>␊〜<BR>⏎［赤𠮷<BR>␚",
+         "<B>😀</B><BR>⏎␊〜<BR>⏎␊<FONT COLOR=\"#FF0000\">𠮷</FONT><BR>⏎␊"},
+        {"--marks-only", "＃😀＃⏎〜", "<B>😀</B>⏎␊〜⏎␊<BR>⏎␊"},
+        {"--marks-only", "😀<BR>␊〜␀", "😀<BR>⏎␊〜⏎␊"},
+        {"--marks-only --encoding utf-8", "\xEF\xBB\xBF", ""},
+    };
+    for (const auto& c : cases) {
+        const run_result result = run(c.arguments, utf8(c.input));
+        EXPECT_EQ(result.status, 0) << c.arguments << " " << c.input << "\n" << result.err;
+        EXPECT_EQ(result.out, utf8(c.output)) << c.arguments << " " << c.input;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// An encoding given is taken as it is given.
+TEST_F(Converter, ForcedEncodings) {
+    struct forced_case {
+        const char* arguments;
+        std::string input;
+        std::string output;
+    };
+    const forced_case cases[] = {
+        // UTF-8 bytes read as code page 932: no mark among them.
+        {"--encoding cp932", utf8("＃本＃"), utf8("＃本＃") + "<BR>\r\n"},
+        {"--encoding=cp932", "\xEF\xBB\xBF" + utf8("＃本＃"),
+         "\xEF\xBB\xBF" + utf8("＃本＃") + "<BR>\r\n"},
+        // A UTF-16 file read as code page 932: its mark is two bytes of text, its NUL bytes go.
+        {"--encoding cp932", utf16_file(u"ab", true),
+         "\xFF\xFE"
+         "ab<BR>\r\n"},
+        {"--encoding utf-8", "\xEF\xBB\xBF" + utf8("＃本＃"), utf8("<B>本</B><BR>⏎␊")},
+        {"--encoding utf-8", utf8("＃本＃"), utf8("<B>本</B><BR>⏎␊")},
+    };
+    for (const auto& c : cases) {
+        const run_result result = run(c.arguments, c.input);
+        EXPECT_EQ(result.status, 0) << c.arguments << result.err;
+        EXPECT_EQ(result.out, c.output) << c.arguments << " " << readable(c.input);
+    }
 }
 
 TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {
@@ -200,11 +334,24 @@ TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {
     const failing cases[] = {
         {"--breaks-only --marks-only", "", "exclude each other"},
         {"--frobnicate", "", "unknown option"},
-        {"--encoding latin1", "", "unknown encoding"},
+        {"--encoding latin1", "", "unknown encoding 'latin1' (cp932, utf-8 or auto)"},
+        {"--encoding", "", "needs cp932, utf-8 or auto"},
         {"a b", "", "more than one FILE"},
         {quoted(path("missing.txt")), "", "cannot read"},
-        {"--encoding=utf-8", "ok\r\n\xE8\xA1\x8C\xFF", "not UTF-8 at line 2, column 2"},
-        {"--encoding utf-8", "a\r\nb\xE3\x80\x9C", "line 2, column 2: U+301C has no code"},
+        // Input that is not in its encoding, given or found by a mark.
+        {"--encoding=utf-8", "ok\r\n\xE8\xA1\x8C\xFF",
+         "the input is not UTF-8 at line 2, column 2"},
+        {"--encoding utf-8", cp932("＃本＃"), "the input is not UTF-8 at line 1, column 1"},
+        {"--encoding utf-8 --breaks-only", utf8("a⏎b␊😀c") + "\xC3",
+         "not UTF-8 at line 3, column 3"},
+        {"", "\xEF\xBB\xBF" + utf8("本⏎␊日") + "\xED\xA0\x80", "not UTF-8 at line 2, column 2"},
+        {"--marks-only", "\xEF\xBB\xBF\x80", "not UTF-8 at line 1, column 1"},
+        {"", utf16_file(u"a\xDC00", true), "the input is not UTF-16 at line 1, column 2"},
+        {"", utf16_file(u"a\r\n", false) + "b", "the input is not UTF-16 at line 2, column 1"},
+        // The whole input is read before it is converted: the fault after a refused line comes
+        // first.
+        {"--encoding utf-8", utf8("［赤1［青2［桃3［緑4［水5［黄6␊") + "\xFF",
+         "not UTF-8 at line 2, column 1"},
     };
     for (const auto& c : cases) {
         const run_result result = run(c.arguments, c.input);
