@@ -62,6 +62,8 @@ start_unpacked() {
     [ -f "$zip" ] || fail "no zip $zip (the package_zip test makes it)"
     command -v wine >/dev/null || fail "wine is not installed"
     local root=$out/start-root
+    # A run killed while its program folder was immutable leaves it so.
+    if [ -d "$root" ] && command -v chattr >/dev/null; then chattr -R -i "$root" 2>/dev/null || true; fi
     rm -rf "$root"
     unzip -q "$zip" -d "$root"
     local programs=$root/$folder
@@ -79,6 +81,56 @@ start_unpacked() {
     wait_for_end "$pid" 15
     [ "$end_status" -eq 0 ] || fail "closing the window ended the program with status $end_status"
     echo "ok: the unpacked program showed its window and ended when it was closed"
+    confirm_in_a_read_only_folder "$programs"
+}
+
+# The unpacked programs in a folder where no file can be made (immutable, which even root's Wine
+# cannot write to): 実行 and 確認 write both files, byte for byte, into the user's own data folder
+# and ask whether to quit.
+confirm_in_a_read_only_folder() {
+    local programs=$1
+    if [ "$(id -u)" -ne 0 ] || ! command -v chattr >/dev/null; then
+        echo "note: not root, or no chattr: the read-only program folder is not tried"
+        return 0
+    fi
+    local data
+    data=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Bidloom
+    rm -rf "$data"
+    # The listing: "abc" and "＃bold＃" (81 94 is ＃), each line ending with CR LF.
+    local listing=$out/listing.txt
+    printf 'abc\r\n\x81\x94bold\x81\x94\r\n' >"$listing"
+    chattr +i "$programs" || { echo "note: chattr +i refused: not tried"; return 0; }
+    immutable_folder=$programs
+    trap 'chattr -i "$immutable_folder" 2>/dev/null || true; end_program_left_running' EXIT
+    touch "$programs/probe" 2>/dev/null && fail "the program folder is still writable"
+
+    (cd / && exec wine "$programs/bidloom.exe" "$(winepath -w "$listing")") &
+    local pid=$!
+    program_pid=$pid
+    wait_for_window 'Lotwright' "$pid" 30
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' 10
+    # The edit box has the focus: Tab reaches BT_1, whose key goes up as a click (実行, then 確認).
+    xdotool windowfocus --sync "$window_id" key Tab key Return
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］' 10
+    xdotool windowfocus --sync "$window_id" key Tab key Return
+    local question deadline=$((SECONDS + 10))
+    while [ $SECONDS -lt $deadline ]; do
+        question=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Lotwright\(Light\) Ver1\.0 $' \
+            2>/dev/null | head -n 1 || true)
+        [ -z "$question" ] || break
+        sleep 0.1
+    done
+    [ -n "$question" ] || fail "no question to quit after 確認 (a notice instead?)"
+    cmp "$data/bdl_text.txt" <(printf 'abc\r\n\x81\x94bold\x81\x94\r\n') ||
+        fail "bdl_text.txt in $data differs"
+    cmp "$data/bdl_html.txt" <(printf 'abc<BR>\r\n\x81\x94bold\x81\x94<BR>\r\n') ||
+        fail "bdl_html.txt in $data differs"
+    [ ! -e "$programs/bdl_text.txt" ] || fail "a file beside the program in a read-only folder"
+    xdotool windowfocus --sync "$question" key Return
+    wait_for_end "$pid" 15
+    [ "$end_status" -eq 0 ] || fail "Yes ended the program with status $end_status"
+    chattr -i "$programs"
+    echo "ok: 確認 in a read-only program folder wrote both files into $data and asked whether to quit"
 }
 
 case "$step" in
