@@ -22,8 +22,16 @@ std::optional<std::string> loaded_text(std::string_view file_bytes,
 }
 
 bool is_invalid_file_name(const std::filesystem::path::string_type& name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](auto unit) { return unit == '?' || unit == '*'; });
+    using unit = std::filesystem::path::value_type;
+    // Only Windows keeps "?" and "*" out of file names; elsewhere they are ordinary characters.
+    if constexpr (std::filesystem::path::preferred_separator != unit('\\')) return false;
+    // The long-path prefix \\?\ holds a "?" of its own.
+    constexpr unit long_path_prefix[] = {unit('\\'), unit('\\'), unit('?'), unit('\\')};
+    std::basic_string_view<unit> rest(name);
+    if (rest.starts_with(std::basic_string_view<unit>(long_path_prefix, 4))) rest.remove_prefix(4);
+    return std::any_of(rest.begin(), rest.end(), [](unit character) {
+        return character == unit('?') || character == unit('*');
+    });
 }
 
 }  // namespace bidloom::app

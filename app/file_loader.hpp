@@ -23,7 +23,8 @@ std::optional<std::string> loaded_text(std::string_view file_bytes,
 // The same with the rule of the program's platform.
 std::optional<std::string> loaded_text(std::string_view file_bytes, form::program_context& context);
 
-// True for a name the loader refuses before the system sees it: one holding "?" or "*".
+// True for a name the loader refuses before the system sees it: on Windows one holding "?" or "*"
+// (the long-path prefix \\?\ aside); elsewhere none.
 bool is_invalid_file_name(const std::filesystem::path::string_type& name);
 
 }  // namespace bidloom::app

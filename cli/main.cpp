@@ -24,9 +24,12 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         return bad_input;
     }
     const options& chosen = std::get<options>(parsed);
-    if (chosen.help) return write_all(stdout, usage_text()) ? success : bad_input;
-    if (chosen.version) {
-        return write_all(stdout, "bidloom-convert " BIDLOOM_VERSION "\n") ? success : bad_input;
+    if (chosen.help || chosen.version) {
+        const std::string said =
+            chosen.help ? usage_text() : std::string("bidloom-convert " BIDLOOM_VERSION "\n");
+        if (write_all(stdout, said)) return success;
+        std::fprintf(stderr, "bidloom-convert: cannot write standard output\n");
+        return bad_input;
     }
 
     std::string reason;

@@ -28,6 +28,7 @@ std::variant<options, usage_error> parse_arguments(std::span<const std::string_v
         const std::string_view argument = arguments[i];
         if (options_end || argument == "-" || !argument.starts_with("-")) {
             if (have_file) return usage_error{"more than one FILE given"};
+            if (argument.empty()) return usage_error{"FILE is empty (use - for standard input)"};
             chosen.file = argument == "-" ? std::string() : std::string(argument);
             have_file = true;
         } else if (argument == "--") {

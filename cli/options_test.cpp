@@ -59,6 +59,8 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {{"--breaks-only", "--marks-only"}, "exclude each other"},
         {{"a", "b"}, "more than one FILE"},
         {{"-", "b"}, "more than one FILE"},
+        {{""}, "FILE is empty"},
+        {{"--breaks-only", "--", ""}, "FILE is empty"},
         {{"--encoding"}, "needs cp932, utf-8 or auto"},
         {{"--encoding", "sjis"}, "unknown encoding 'sjis' (cp932, utf-8 or auto)"},
         {{"--encoding=UTF-8"}, "unknown encoding 'UTF-8' (cp932, utf-8 or auto)"},

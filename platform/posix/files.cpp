@@ -154,10 +154,10 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     // for every user.
     if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT) fail(errno);
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        (status.st_mode & 0222) == 0) {
-        fail(EACCES);
-    }
+    const bool replaces_a_file = ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (replaces_a_file && (status.st_mode & 0222) == 0) fail(EACCES);
+    // The new content keeps the old file's permissions: a private file stays private.
+    const mode_t mode = replaces_a_file ? (status.st_mode & 0777) : new_file_mode();
 
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -165,7 +165,7 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) fail(errno);
     try {
-        if (::fchmod(fd.get(), new_file_mode()) != 0) fail(errno);
+        if (::fchmod(fd.get(), mode) != 0) fail(errno);
         write_all(fd.get(), bytes);
         if (::fsync(fd.get()) != 0) fail(errno);
         if (::close(fd.release()) != 0) fail(errno);

@@ -102,7 +102,7 @@ TEST_F(files_test, replacing_leaves_exactly_the_new_bytes_and_no_temporary_file)
     EXPECT_EQ(names(), std::vector<std::string>{"bdl_html.txt"});
 }
 
-TEST_F(files_test, a_replaced_file_gets_the_mode_of_a_newly_created_one) {
+TEST_F(files_test, a_new_file_gets_the_mode_of_a_newly_created_one) {
     const fs::path file = at("out.txt");
     const mode_t mask = ::umask(022);
     replace_file(file, "x");
@@ -110,6 +110,22 @@ TEST_F(files_test, a_replaced_file_gets_the_mode_of_a_newly_created_one) {
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+// A private file stays private, whatever the umask would give a new one.
+TEST_F(files_test, a_replaced_file_keeps_its_permissions) {
+    const mode_t mask = ::umask(0);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+        const fs::path file = at("kept.txt");
+        replace_file(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        replace_file(file, "new");
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode) << std::oct << mode;
+        fs::remove(file);
+    }
+    ::umask(mask);
 }
 
 TEST_F(files_test, a_read_only_file_stays_and_the_refusal_is_reported) {

@@ -135,6 +135,21 @@ TEST_F(Converter, HelpAndVersion) {
     EXPECT_EQ(version.out, "bidloom-convert " BIDLOOM_VERSION "\n");
 }
 
+#ifndef _WIN32
+// A full device takes nothing: the help and the version say so, as every other output does.
+TEST_F(Converter, HelpAndVersionReportAnOutputThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        const std::string command =
+            quoted(BIDLOOM_CONVERT) + " " + option + " >/dev/full 2>" + quoted(path("stderr"));
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << option;
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << option;
+        EXPECT_EQ(read_file(path("stderr")), "bidloom-convert: cannot write standard output\n")
+            << option;
+    }
+}
+#endif
+
 TEST_F(Converter, FileStandardInputAndDashGiveTheSameBytes) {
     const std::string lines = cp932("［赤本日限り］の特価です。⏎␊＋大特価⏎␊　＃美品＃");
     const std::string converted = cp932(

@@ -101,10 +101,14 @@ TEST(loader, reads_utf8_and_utf16_files_as_the_seller_wrote_them) {
     EXPECT_EQ(loaded("plain\n"), "plain\r\n");
 }
 
-TEST(loader, refuses_names_with_wildcards) {
+TEST(loader, refuses_wildcards_only_where_the_system_does) {
     using name = std::filesystem::path;
-    EXPECT_TRUE(is_invalid_file_name(name("list?.txt").native()));
-    EXPECT_TRUE(is_invalid_file_name(name("*.txt").native()));
+    const bool windows = name::preferred_separator == name::value_type('\\');
+    EXPECT_EQ(is_invalid_file_name(name("list?.txt").native()), windows);
+    EXPECT_EQ(is_invalid_file_name(name("*.txt").native()), windows);
+    EXPECT_EQ(is_invalid_file_name(name("\\\\?\\C:\\a?.txt").native()), windows);
+    EXPECT_FALSE(is_invalid_file_name(name("\\\\?\\C:\\listing.txt").native()));
+    EXPECT_FALSE(is_invalid_file_name(name("\\\\?\\UNC\\server\\share\\listing.txt").native()));
     EXPECT_FALSE(is_invalid_file_name(name("my list.txt").native()));
     EXPECT_FALSE(is_invalid_file_name(name("\"quoted.txt\"").native()));
 }

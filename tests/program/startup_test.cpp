@@ -81,7 +81,15 @@ TEST_F(startup, a_missing_file_ends_with_the_fatal_error_notice) {
     EXPECT_EQ(window.text("T_CTDAY"), "");
 }
 
-TEST_F(startup, a_name_with_wildcards_is_refused_as_an_invalid_file_name) {
+TEST_F(startup, a_name_with_wildcards_is_refused_where_the_system_refuses_it) {
+    if (std::filesystem::path::preferred_separator == '/') {
+        // An ordinary name on Linux.
+        write_file("sale?.txt", "text");
+        EXPECT_EQ(run(folder.path() / "sale?.txt"), 0);
+        EXPECT_TRUE(window.notices.empty());
+        EXPECT_EQ(window.text("ED_FORM"), "text\r\n");
+        return;
+    }
     write_file("a.txt", "text");
     EXPECT_EQ(run(folder.path() / "?.txt"), 1);
     ASSERT_EQ(window.notices.size(), 1u);
@@ -93,7 +101,9 @@ TEST_F(startup, a_name_with_wildcards_is_refused_as_an_invalid_file_name) {
 
 TEST_F(startup, reports_each_failing_call_with_its_own_line) {
     memory_window other;
-    EXPECT_EQ(app_run(other, folder.path() / "*"), 1);
+    system.own_path_unreachable = true;
+    EXPECT_EQ(app_run(other), 1);
+    system.own_path_unreachable = false;
     EXPECT_EQ(run(folder.path() / "missing.txt"), 1);
     ASSERT_EQ(other.notices.size(), 1u);
     ASSERT_EQ(window.notices.size(), 1u);
