@@ -18,6 +18,7 @@ namespace {
 
 using testing::cp932;
 using testing::readable;
+using testing::utf16_bytes;
 
 constexpr conversion every_conversion[] = {conversion::execute_and_convert, conversion::breaks_only,
                                            conversion::marks_only};
@@ -235,18 +236,6 @@ TEST(Pipeline, Utf8KeepsEveryCharacterAsItCame) {
     }
 }
 
-// UTF-16 text as the bytes of a file, with its byte-order mark.
-std::string utf16_file(std::u16string_view units, bool little_endian) {
-    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : units) {
-        const auto high = static_cast<char>(unit >> 8);
-        const auto low = static_cast<char>(unit & 0xFF);
-        bytes += little_endian ? low : high;
-        bytes += little_endian ? high : low;
-    }
-    return bytes;
-}
-
 TEST(Pipeline, TheEncodingIsFoundFromTheBytes) {
     struct found_case {
         std::string input;
@@ -259,8 +248,8 @@ TEST(Pipeline, TheEncodingIsFoundFromTheBytes) {
     const found_case cases[] = {
         {utf8_text, utf8_result},
         {"\xEF\xBB\xBF" + utf8_text, utf8_result},
-        {utf16_file(utf16_text, true), utf8_result},
-        {utf16_file(utf16_text, false), utf8_result},
+        {utf16_bytes(utf16_text, true), utf8_result},
+        {utf16_bytes(utf16_text, false), utf8_result},
         {cp932("＃本＃␊～"), cp932("<B>本</B><BR>⏎␊～<BR>⏎␊")},
         {"plain\n", "plain<BR>\r\n"},
         // Well-formed UTF-8 at first and code page 932 further on: code page 932 from the start.
@@ -268,7 +257,7 @@ TEST(Pipeline, TheEncodingIsFoundFromTheBytes) {
          std::string(300, 'a') + "<BR>\r\n\xC3\xA9<BR>\r\n" + cp932("<B>本</B><BR>⏎␊")},
         // A mark decides, whatever follows.
         {"\xEF\xBB\xBF", ""},
-        {utf16_file(u"", true), ""},
+        {utf16_bytes(u"", true), ""},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece_size : {std::size_t{8}, std::size_t{256} << 10}) {
@@ -302,11 +291,11 @@ TEST(Pipeline, InputNotInItsEncodingNamesLineAndColumn) {
         // With a mark, the encoding is the mark's.
         {input_encoding::detected, "\xEF\xBB\xBF\xE3\x80\x9C\n\xFF",
          "the input is not UTF-8 at line 2, column 1"},
-        {input_encoding::detected, utf16_file(u"a\r\nb\xD800", true),
+        {input_encoding::detected, utf16_bytes(u"a\r\nb\xD800", true),
          "the input is not UTF-16 at line 2, column 2"},
-        {input_encoding::detected, utf16_file(u"\xDC00", false),
+        {input_encoding::detected, utf16_bytes(u"\xDC00", false),
          "the input is not UTF-16 at line 1, column 1"},
-        {input_encoding::detected, utf16_file(u"\U0001F600x", false) + "y",
+        {input_encoding::detected, utf16_bytes(u"\U0001F600x", false) + "y",
          "the input is not UTF-16 at line 1, column 3"},
     };
     for (const auto& c : cases) {

@@ -20,30 +20,9 @@ namespace {
 
 using testing::cp932;
 using testing::readable;
+using testing::utf8;
 
 constexpr std::size_t none = std::string_view::npos;
-
-// Readable UTF-8: ⏎ CR, ␊ LF, ␀ NUL, ␚ 1A; everything else as it is.
-std::string utf8(std::string_view readable_text) {
-    const std::pair<std::string_view, char> markers[] = {{"\xE2\x8F\x8E", '\r'},
-                                                         {"\xE2\x90\x8A", '\n'},
-                                                         {"\xE2\x90\x80", '\0'},
-                                                         {"\xE2\x90\x9A", '\x1A'}};
-    std::string out;
-    for (std::size_t i = 0; i < readable_text.size();) {
-        bool marked = false;
-        for (const auto& [marker, byte] : markers) {
-            if (readable_text.substr(i).starts_with(marker)) {
-                out += byte;
-                i += marker.size();
-                marked = true;
-                break;
-            }
-        }
-        if (!marked) out += readable_text[i++];
-    }
-    return out;
-}
 
 struct stand_in_result {
     std::string text;

@@ -4,22 +4,14 @@
 
 #include <string>
 
+#include "text/testing/cp932.hpp"
+
 namespace bidloom::cli {
 namespace {
 
-constexpr std::size_t none = std::string_view::npos;
+using testing::utf16_bytes;
 
-// UTF-16 units as the bytes of a file.
-std::string file_of(std::u16string_view units, bool little_endian) {
-    std::string bytes;
-    for (const char16_t unit : units) {
-        const auto high = static_cast<char>(unit >> 8);
-        const auto low = static_cast<char>(unit & 0xFF);
-        bytes += little_endian ? low : high;
-        bytes += little_endian ? high : low;
-    }
-    return bytes;
-}
+constexpr std::size_t none = std::string_view::npos;
 
 struct utf16_result {
     std::size_t bad;
@@ -36,7 +28,8 @@ TEST(UnicodeInput, Utf16InBothByteOrdersBecomesUtf8) {
     const std::u16string units = u"a\u00E9\u672C\U0001F600\u301C\r\n";
     const std::string expected = "a\xC3\xA9\xE6\x9C\xAC\xF0\x9F\x98\x80\xE3\x80\x9C\r\n";
     for (const bool little_endian : {true, false}) {
-        const utf16_result result = as_utf8(file_of(units, little_endian), little_endian);
+        const utf16_result result =
+            as_utf8(utf16_bytes(units, little_endian, false), little_endian);
         EXPECT_EQ(result.bad, none);
         EXPECT_EQ(result.utf8, expected);
     }
@@ -51,11 +44,11 @@ TEST(UnicodeInput, Utf16FaultsNameTheirUnit) {
         {u"\xD83D\xDE00\xDE00", 2},
     };
     for (const auto& [units, bad] : cases) {
-        EXPECT_EQ(as_utf8(file_of(units, true), true).bad, bad);
-        EXPECT_EQ(as_utf8(file_of(units, false), false).bad, bad);
+        EXPECT_EQ(as_utf8(utf16_bytes(units, true, false), true).bad, bad);
+        EXPECT_EQ(as_utf8(utf16_bytes(units, false, false), false).bad, bad);
     }
     // A last byte that makes no unit: its index is that of the unit it would have begun.
-    EXPECT_EQ(as_utf8(file_of(u"ab", true) + "c", true).bad, 2u);
+    EXPECT_EQ(as_utf8(utf16_bytes(u"ab", true, false) + "c", true).bad, 2u);
 }
 
 TEST(UnicodeInput, PlacesCountLinesAsTheLoaderReadsThem) {
@@ -75,14 +68,14 @@ TEST(UnicodeInput, PlacesCountLinesAsTheLoaderReadsThem) {
     };
     for (const auto& c : cases) {
         const text::text_place from_utf16 =
-            place_of_utf16_unit(file_of(c.text, false), false, c.index);
+            place_of_utf16_unit(utf16_bytes(c.text, false, false), false, c.index);
         EXPECT_EQ(from_utf16.line, c.line);
         EXPECT_EQ(from_utf16.column, c.column);
         text::byte_buffer utf8;
-        append_utf16_as_utf8(file_of(c.text.substr(0, c.index), true), true, utf8);
+        append_utf16_as_utf8(utf16_bytes(c.text.substr(0, c.index), true, false), true, utf8);
         const std::string whole = [&] {
             text::byte_buffer all;
-            append_utf16_as_utf8(file_of(c.text, true), true, all);
+            append_utf16_as_utf8(utf16_bytes(c.text, true, false), true, all);
             return std::string(all.view());
         }();
         const text::text_place from_utf8 = place_of_utf8_byte(whole, utf8.size());

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
+#include "text/listing_lines.hpp"
 #include "text/utf8.hpp"
 
 namespace bidloom::text {
 namespace {
 
-constexpr char cr = '\x0D';
-constexpr char lf = '\x0A';
-constexpr char nul = '\x00';
-constexpr char end_of_file_mark = '\x1A';
 constexpr char16_t replacement = u'\uFFFD';
-
-// At the end, or with only the end-of-file mark left.
-bool at_end(std::string_view bytes, std::size_t at) {
-    return at >= bytes.size() || (at + 1 == bytes.size() && bytes[at] == end_of_file_mark);
-}
 
 std::u16string decode_utf8(std::string_view bytes) {
     std::u16string out;
@@ -77,25 +69,9 @@ std::u16string decode_unicode(std::string_view bytes, file_encoding encoding) {
 }
 
 std::optional<std::string> file_lines(std::string_view bytes) {
-    if (at_end(bytes, 0)) return std::nullopt;
-
-    std::string text;
-    text.reserve(bytes.size() + 2);
-    std::size_t at = 0;
-    do {
-        while (!at_end(bytes, at) && bytes[at] != cr && bytes[at] != lf) {
-            if (bytes[at] != nul) text += bytes[at];
-            ++at;
-        }
-        if (at < bytes.size() && bytes[at] == cr) {
-            ++at;
-            if (at < bytes.size() && bytes[at] == lf) ++at;
-        } else if (at < bytes.size() && bytes[at] == lf) {
-            ++at;
-        }
-        text += "\r\n";
-    } while (!at_end(bytes, at));
-    return text;
+    byte_buffer lines;
+    if (!append_file_lines(bytes, "\r\n", lines)) return std::nullopt;
+    return std::string(lines.view());
 }
 
 }  // namespace bidloom::text

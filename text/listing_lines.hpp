@@ -1,6 +1,6 @@
 #pragma once
-// The lines of a listing file by the rules of text::file_lines, written straight into a buffer, for
-// texts too large to build byte by byte: runs between line ends are copied whole.
+// The lines of a listing file by the line rules of text::file_lines (which is this with CR LF),
+// written straight into a buffer: runs between line ends are copied whole.
 
 #include <cstddef>
 #include <string_view>

@@ -25,9 +25,29 @@ std::optional<std::string> appended(std::string_view bytes, std::string_view lin
     return std::string(out.view());
 }
 
-// The text of file_lines and Execute over it, from the same call.
+// The line rules read plainly, one byte at a time: a line ends at CR LF, a lone CR or a lone LF;
+// NUL is dropped; a 0x1A in the last place is no text; the end of the text ends its last line.
+std::optional<std::string> reference_lines(std::string_view bytes) {
+    if (bytes.ends_with('\x1A')) bytes.remove_suffix(1);
+    if (bytes.empty()) return std::nullopt;
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const char byte = bytes[at];
+        if (byte == '\r' || byte == '\n') {
+            if (byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
+            text += "\r\n";
+        } else if (byte != '\0') {
+            text += byte;
+        }
+    }
+    if (!bytes.ends_with('\r') && !bytes.ends_with('\n')) text += "\r\n";
+    return text;
+}
+
+// The loader's lines and Execute over them, from the same call.
 void expect_the_loaders_rules(std::string_view bytes) {
-    const std::optional<std::string> lines = file_lines(bytes);
+    const std::optional<std::string> lines = reference_lines(bytes);
+    EXPECT_EQ(file_lines(bytes), lines) << readable(bytes);
     EXPECT_EQ(appended(bytes, "\r\n"), lines) << readable(bytes);
     EXPECT_EQ(appended(bytes, "<BR>\r\n"),
               lines ? std::optional<std::string>(convert_line_breaks(*lines)) : std::nullopt)

@@ -192,15 +192,7 @@ confirm_as_ordinary_user() {
     xdotool mousemove --window "$window_id" 60 212 click 1
     wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］' 10
     xdotool mousemove --window "$window_id" 60 212 click 1
-    # The question "転送しました。終了しますか？", captioned with the title without the mode.
-    local question deadline=$((SECONDS + 10))
-    while [ $SECONDS -lt $deadline ]; do
-        question=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Lotwright\(Light\) Ver1\.0 $' \
-            2>/dev/null | head -n 1 || true)
-        [ -z "$question" ] || break
-        sleep 0.1
-    done
-    [ -n "$question" ] || fail "no question to quit after 確認 (a notice instead?)"
+    wait_for_question "$pid" 10
 
     local data=$home/.local/share/bidloom
     cmp "$data/bdl_text.txt" <(printf 'abc\r\n\x81\x94bold\x81\x94\r\n') ||

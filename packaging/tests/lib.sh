@@ -56,6 +56,20 @@ end_program_left_running() {
 }
 trap end_program_left_running EXIT
 
+# Sets question to the program's question box after 確認 ("転送しました。終了しますか？", captioned
+# with the title without the mode) once it is up within the seconds given; fails otherwise.
+wait_for_question() {
+    local pid=$1 seconds=$2
+    local deadline=$((SECONDS + seconds))
+    while [ $SECONDS -lt $deadline ]; do
+        question=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Lotwright\(Light\) Ver1\.0 $' \
+            2>/dev/null | head -n 1 || true)
+        [ -z "$question" ] || return 0
+        sleep 0.1
+    done
+    fail "no question to quit after 確認 (a notice instead?)"
+}
+
 # The window's title as the program set it (UTF-8).
 window_title() {
     xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'

@@ -113,14 +113,7 @@ confirm_in_a_read_only_folder() {
     xdotool windowfocus --sync "$window_id" key Tab key Return
     wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］' 10
     xdotool windowfocus --sync "$window_id" key Tab key Return
-    local question deadline=$((SECONDS + 10))
-    while [ $SECONDS -lt $deadline ]; do
-        question=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Lotwright\(Light\) Ver1\.0 $' \
-            2>/dev/null | head -n 1 || true)
-        [ -z "$question" ] || break
-        sleep 0.1
-    done
-    [ -n "$question" ] || fail "no question to quit after 確認 (a notice instead?)"
+    wait_for_question "$pid" 10
     cmp "$data/bdl_text.txt" <(printf 'abc\r\n\x81\x94bold\x81\x94\r\n') ||
         fail "bdl_text.txt in $data differs"
     cmp "$data/bdl_html.txt" <(printf 'abc<BR>\r\n\x81\x94bold\x81\x94<BR>\r\n') ||

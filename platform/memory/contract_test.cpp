@@ -39,7 +39,7 @@ class memory_under_test final : public contract::layer_under_test {
     template <typename Input>
     void now(Input&& input) {
         input(window_.during_start_up);
-        window_.handle_waiting_input();
+        window_.process_pending();
     }
 
     window window_;

@@ -64,9 +64,6 @@ class window final : public window_layer {
   public:
     explicit window(const form::window_description& description = form::mainform);
 
-    // Makes the input that waits now, as the window does when it handles its pending messages.
-    void handle_waiting_input() { process_pending(); }
-
     // Input that waits while start-up runs; the window handles it when start-up lets it.
     seller_input during_start_up;
     // Input made once the program waits for it.

@@ -29,10 +29,6 @@ std::u16string edit_box_text(std::string_view bytes) {
     return edit_box_unicode(bytes, std::u16string(1, paragraph_break));
 }
 
-std::string edit_box_bytes(std::u16string_view raw) {
-    return platform::edit_box_bytes(raw);
-}
-
 std::u16string caption_text(std::string_view bytes) {
     return replace_all(cp932_to_utf16(up_to_nul(bytes)), u"\r\n", u"\n");
 }

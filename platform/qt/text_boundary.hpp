@@ -18,11 +18,9 @@ inline constexpr char16_t raw_paragraph_break = u'\u2029';  // as QTextDocument:
 // A NUL byte ends a text that a window is given.
 std::string_view up_to_nul(std::string_view bytes);
 
-// For QPlainTextEdit::setPlainText.
+// For QPlainTextEdit::setPlainText. The other way, from QTextDocument::toRawText (paragraphs
+// separated by U+2029), is platform::edit_box_bytes itself.
 std::u16string edit_box_text(std::string_view bytes);
-// From QTextDocument::toRawText (paragraphs separated by U+2029; a LF or a U+2028 counts as a
-// break too).
-std::string edit_box_bytes(std::u16string_view raw);
 
 // Captions, labels and message texts: CR LF becomes one LF, as Qt breaks lines there.
 std::u16string caption_text(std::string_view bytes);

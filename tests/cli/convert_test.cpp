@@ -20,38 +20,8 @@ namespace {
 
 using bidloom::testing::cp932;
 using bidloom::testing::readable;
-
-// Readable UTF-8: ⏎ CR, ␊ LF, ␀ NUL, ␚ 1A; everything else as it is.
-std::string utf8(std::string_view readable_text) {
-    const std::pair<std::string_view, char> markers[] = {
-        {"⏎", '\r'}, {"␊", '\n'}, {"␀", '\0'}, {"␚", '\x1A'}};
-    std::string out;
-    for (std::size_t i = 0; i < readable_text.size();) {
-        bool marked = false;
-        for (const auto& [marker, byte] : markers) {
-            if (readable_text.substr(i).starts_with(marker)) {
-                out += byte;
-                i += marker.size();
-                marked = true;
-                break;
-            }
-        }
-        if (!marked) out += readable_text[i++];
-    }
-    return out;
-}
-
-// UTF-16 text as the bytes of a file, with its byte-order mark.
-std::string utf16_file(std::u16string_view units, bool little_endian) {
-    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : units) {
-        const auto high = static_cast<char>(unit >> 8);
-        const auto low = static_cast<char>(unit & 0xFF);
-        bytes += little_endian ? low : high;
-        bytes += little_endian ? high : low;
-    }
-    return bytes;
-}
+using bidloom::testing::utf16_bytes;
+using bidloom::testing::utf8;
 
 struct run_result {
     int status = -1;
@@ -264,8 +234,8 @@ TEST_F(Converter, TheEncodingIsFoundFromTheBytes) {
         {"UTF-8 with LF", utf8("［赤本日限り］␊＋大特価"), utf8_output},
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8("［赤本日限り］␊＋大特価"),
          utf8_output},
-        {"UTF-16 LE with a byte-order mark", utf16_file(units, true), utf8_output},
-        {"UTF-16 BE with a byte-order mark", utf16_file(units, false), utf8_output},
+        {"UTF-16 LE with a byte-order mark", utf16_bytes(units, true), utf8_output},
+        {"UTF-16 BE with a byte-order mark", utf16_bytes(units, false), utf8_output},
         {"Shift-JIS with LF", cp932("［赤本日限り］␊＋大特価"),
          cp932("<FONT COLOR=\"#FF0000\">本日限り</FONT><BR>⏎␊<BIG>大特価</BIG><BR>⏎␊")},
         {"plain ASCII", "a\nb", "a<BR>\r\nb<BR>\r\n"},
@@ -327,7 +297,7 @@ TEST_F(Converter, ForcedEncodings) {
         {"--encoding=cp932", "\xEF\xBB\xBF" + utf8("＃本＃"),
          "\xEF\xBB\xBF" + utf8("＃本＃") + "<BR>\r\n"},
         // A UTF-16 file read as code page 932: its mark is two bytes of text, its NUL bytes go.
-        {"--encoding cp932", utf16_file(u"ab", true),
+        {"--encoding cp932", utf16_bytes(u"ab", true),
          "\xFF\xFE"
          "ab<BR>\r\n"},
         {"--encoding utf-8", "\xEF\xBB\xBF" + utf8("＃本＃"), utf8("<B>本</B><BR>⏎␊")},
@@ -361,8 +331,8 @@ TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {
          "not UTF-8 at line 3, column 3"},
         {"", "\xEF\xBB\xBF" + utf8("本⏎␊日") + "\xED\xA0\x80", "not UTF-8 at line 2, column 2"},
         {"--marks-only", "\xEF\xBB\xBF\x80", "not UTF-8 at line 1, column 1"},
-        {"", utf16_file(u"a\xDC00", true), "the input is not UTF-16 at line 1, column 2"},
-        {"", utf16_file(u"a\r\n", false) + "b", "the input is not UTF-16 at line 2, column 1"},
+        {"", utf16_bytes(u"a\xDC00", true), "the input is not UTF-16 at line 1, column 2"},
+        {"", utf16_bytes(u"a\r\n", false) + "b", "the input is not UTF-16 at line 2, column 1"},
         // The whole input is read before it is converted: the fault after a refused line comes
         // first.
         {"--encoding utf-8", utf8("［赤1［青2［桃3［緑4［水5［黄6␊") + "\xFF",

@@ -75,13 +75,9 @@ TEST(loader, reads_utf8_and_utf16_files_as_the_seller_wrote_them) {
         {"UTF-8 with a byte-order mark and CR LF",
          "\xEF\xBB\xBF\uFF0B\u65B0\u54C1\r\n1\uFF5E3\u65E5\u3067\u767A\u9001\r\n"},
         {"UTF-16 LE with a byte-order mark",
-         std::string("\xFF\xFE\x0B\xFF\xB0\x65\xC1\x54\x0A\x00\x31\x00\x1C\x30\x33\x00"
-                     "\xE5\x65\x67\x30\x7A\x76\x01\x90\x0D\x00\x0A\x00",
-                     28)},
+         testing::utf16_bytes(u"\uFF0B\u65B0\u54C1\n1\u301C3\u65E5\u3067\u767A\u9001\r\n", true)},
         {"UTF-16 BE with a byte-order mark",
-         std::string("\xFE\xFF\xFF\x0B\x65\xB0\x54\xC1\x00\x0A\x00\x31\x30\x1C\x00\x33"
-                     "\x65\xE5\x30\x67\x76\x7A\x90\x01\x00\x0A",
-                     26)},
+         testing::utf16_bytes(u"\uFF0B\u65B0\u54C1\n1\u301C3\u65E5\u3067\u767A\u9001\n", false)},
         {"Shift-JIS with LF", cp932("＋新品␊1～3日で発送␊")},
     };
     for (const auto& [what, file] : files) EXPECT_EQ(loaded(file), listing) << what;

@@ -283,12 +283,8 @@ class program_test : public QObject {
         const std::string utf8 = "＋新品\n1〜3日で発送\n";
         QTest::newRow("UTF-8 with LF") << utf8;
         QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + utf8;
-        std::string utf16 = "\xFF\xFE";
-        for (const char16_t unit : std::u16string(u"＋新品\r\n1〜3日で発送\r\n")) {
-            utf16 += static_cast<char>(unit & 0xFF);
-            utf16 += static_cast<char>(unit >> 8);
-        }
-        QTest::newRow("UTF-16 LE with a byte-order mark") << utf16;
+        QTest::newRow("UTF-16 LE with a byte-order mark")
+            << bidloom::testing::utf16_bytes(u"＋新品\r\n1〜3日で発送\r\n", true);
         QTest::newRow("Shift-JIS with LF") << cp932("＋新品␊1～3日で発送␊");
     }
     void files_in_each_encoding_load_as_the_seller_wrote_them() {

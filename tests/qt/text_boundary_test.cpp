@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::platform::qt {

@@ -10,6 +10,7 @@
 #include "form/notices.hpp"
 #include "schedule/schedule.hpp"
 #include "tests/wine/driver.hpp"
+#include "text/testing/cp932.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
@@ -427,12 +428,8 @@ TEST_F(EndToEnd, ListingsInUtf8Utf16AndShiftJisWithLfLoadLineByLine) {
     const std::string utf8 =
         "\xEF\xBC\x8B\xE6\x96\xB0\xE5\x93\x81\n1\xE3\x80\x9C"
         "3\xE6\x97\xA5\n";
-    std::string utf16 = "\xFF\xFE";
-    for (const wchar_t unit : std::wstring(L"\xFF0B\x65B0\x54C1\r\n1\x301C"
-                                           L"3\x65E5\r\n")) {
-        utf16 += static_cast<char>(unit & 0xFF);
-        utf16 += static_cast<char>(unit >> 8);
-    }
+    const std::string utf16 =
+        testing::utf16_bytes(u"\uFF0B\u65B0\u54C1\r\n1\u301C3\u65E5\r\n", true);
     const std::pair<const wchar_t*, std::string> files[] = {
         {L"utf8-lf.txt", utf8},
         {L"utf8-mark.txt", "\xEF\xBB\xBF" + utf8},

@@ -37,9 +37,10 @@ void append_plain(std::string& out, std::string_view utf8) {
     out += *bytes;
 }
 
-}  // namespace
-
-std::string cp932(std::string_view readable_text) {
+// The readable notation's invisible bytes, and the plain text between them as `write_plain` writes
+// it.
+template <typename Plain>
+std::string with_markers(std::string_view readable_text, Plain write_plain) {
     std::string out;
     std::size_t plain_from = 0;
     std::size_t i = 0;
@@ -62,13 +63,39 @@ std::string cp932(std::string_view readable_text) {
             ++i;
             continue;
         }
-        append_plain(out, readable_text.substr(plain_from, i - plain_from));
+        write_plain(out, readable_text.substr(plain_from, i - plain_from));
         out.push_back(byte);
         i += taken;
         plain_from = i;
     }
-    append_plain(out, readable_text.substr(plain_from));
+    write_plain(out, readable_text.substr(plain_from));
     return out;
+}
+
+}  // namespace
+
+std::string cp932(std::string_view readable_text) {
+    return with_markers(readable_text, append_plain);
+}
+
+std::string utf8(std::string_view readable_text) {
+    return with_markers(readable_text, [](std::string& out, std::string_view plain) {
+        if (!text::utf8_to_utf16(plain))
+            throw std::invalid_argument("test text is no UTF-8: " + std::string(plain));
+        out += plain;
+    });
+}
+
+std::string utf16_bytes(std::u16string_view units, bool little_endian, bool with_mark) {
+    std::string bytes;
+    if (with_mark) bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += little_endian ? low : high;
+        bytes += little_endian ? high : low;
+    }
+    return bytes;
 }
 
 std::string readable(std::string_view bytes) {

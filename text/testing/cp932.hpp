@@ -11,6 +11,13 @@ namespace bidloom::testing {
 // Throws std::invalid_argument for a character that code page 932 cannot hold.
 std::string cp932(std::string_view readable);
 
+// The same notation with the text kept in UTF-8, for texts beyond code page 932.
+std::string utf8(std::string_view readable);
+
+// UTF-16 text as the bytes of a file: its byte-order mark unless `with_mark` is false, then the
+// units in the order of `little_endian`.
+std::string utf16_bytes(std::u16string_view units, bool little_endian, bool with_mark = true);
+
 // The other way, for messages: code page 932 bytes written as readable UTF-8 in the same notation;
 // bytes that are no character of code page 932 come out as \xNN.
 std::string readable(std::string_view bytes);
