@@ -5,6 +5,7 @@
 
 #include "app/startup.hpp"
 #include "form/context.hpp"
+#include "form/preview.hpp"
 #include "form/runtime.hpp"
 #include "platform/failure.hpp"
 
@@ -22,6 +23,8 @@ int run(platform::window_layer& window, platform::services& system,
     form::program_context context(window, system, state);
     form::event_binding events;
     window.attach(events);
+    form::preview_of_box preview(state);
+    window.attach_preview(preview);
     try {
         try {
             start_up(context, argument);

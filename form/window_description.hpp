@@ -50,6 +50,8 @@ struct window_description {
     colour background;
     font_description font;  // for text printed on the window itself (the program prints none)
     std::string_view copy_menu, copy_text_item, copy_graphic_item;
+    // The item after the copy menu that opens the preview window, and that window's title.
+    std::string_view preview_item, preview_title;
     std::array<control_description, control_count>
         controls;  // in creation order, which is also the Tab order
 };
@@ -109,6 +111,8 @@ inline constexpr window_description mainform{
     copy_menu,
     copy_text_item,
     copy_graphic_item,
+    preview_item,
+    preview_title,
     detail::mainform_controls,
 };
 

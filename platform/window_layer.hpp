@@ -47,12 +47,26 @@ class event_sink {
     ~event_sink() = default;
 };
 
+// What the preview window shows for the edit box's text: the HTML that the buyer will see. While
+// the preview is open, the window layer asks it again after the box's text or MAINFORM's title
+// (which names the mode) has changed, once the handler that changed them has returned; asking
+// raises no event and changes nothing of the program.
+class preview_source {
+  public:
+    virtual std::string preview_html(std::string_view box_text) = 0;
+
+  protected:
+    ~preview_source() = default;
+};
+
 class window_layer {
   public:
     virtual ~window_layer() = default;
 
     // Where the events of user input go from now on.
     virtual void attach(event_sink& sink) = 0;
+    // What the preview window, opened from the window menu, shows from now on.
+    virtual void attach_preview(preview_source& source) = 0;
 
     virtual handle form() = 0;
     // A control of MAINFORM by its name; error::no_such_control when none has it.

@@ -100,6 +100,10 @@ std::string window::focus() const {
     return focus_ == 0 ? "" : name_of(focus_);
 }
 
+std::string window::preview_html() const {
+    return preview_ == nullptr ? std::string() : preview_->preview_html(text("ED_FORM"));
+}
+
 handle window::form() {
     if (!exists_) throw failure(error::no_such_window, "");
     return form_handle;

@@ -84,9 +84,13 @@ class window final : public window_layer {
     bool visible(std::string_view control) const;
     // Name of the control with the keyboard focus, empty for none.
     std::string focus() const;
+    // The HTML that the preview window would show for ED_FORM's text now; empty when the
+    // program gave the window no preview.
+    std::string preview_html() const;
 
     // window_layer
     void attach(event_sink& sink) override { sink_ = &sink; }
+    void attach_preview(preview_source& source) override { preview_ = &source; }
     handle form() override;
     handle control(std::string_view name) override;
     void set_text(handle target, std::string_view text) override;
@@ -126,6 +130,7 @@ class window final : public window_layer {
     handle focus_ = 0;
     bool exists_ = true;
     event_sink* sink_ = nullptr;
+    preview_source* preview_ = nullptr;
 };
 
 }  // namespace bidloom::platform::memory

@@ -30,6 +30,7 @@ struct window::parts {
     QPointer<QWidget> form;
     std::array<QPointer<QWidget>, form::control_count> controls;
     event_sink* sink = nullptr;
+    preview_source* preview = nullptr;
     // Set when the window accepted a close request; the widgets are deleted once Qt has finished
     // delivering that request.
     bool closed = false;

@@ -49,6 +49,10 @@ void window::attach(event_sink& sink) {
     parts_->sink = &sink;
 }
 
+void window::attach_preview(preview_source& source) {
+    parts_->preview = &source;
+}
+
 handle window::form() {
     if (!parts_->form) no_such_window();
     return form_handle;

@@ -41,6 +41,7 @@ struct window::parts {
     // In the order of the description, one for each of its controls.
     std::vector<control_entry> controls;
     event_sink* sink = nullptr;
+    preview_source* preview = nullptr;
     // A failure inside the window procedure, carried out of DispatchMessageW.
     std::exception_ptr failure_in_procedure;
     // The button that Enter or Space went down on, and which of the two keys it was.

@@ -37,6 +37,10 @@ void window::attach(event_sink& sink) {
     parts_->sink = &sink;
 }
 
+void window::attach_preview(preview_source& source) {
+    parts_->preview = &source;
+}
+
 handle window::form() {
     return handle_of(parts_->checked(handle_of(parts_->form)));
 }

@@ -22,6 +22,7 @@ class window final : public window_layer {
     void show_window(int show_state);
 
     void attach(event_sink& sink) override;
+    void attach_preview(preview_source& source) override;
     handle form() override;
     handle control(std::string_view name) override;
     void set_text(handle target, std::string_view text) override;

@@ -32,6 +32,9 @@ class seller_at_window final : public platform::window_layer {
     bool ran_out_of_steps = false;
 
     void attach(platform::event_sink& sink) override { window.attach(sink); }
+    void attach_preview(platform::preview_source& source) override {
+        window.attach_preview(source);
+    }
     platform::handle form() override { return window.form(); }
     platform::handle control(std::string_view name) override { return window.control(name); }
     void set_text(platform::handle target, std::string_view text) override {
