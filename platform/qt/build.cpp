@@ -1,6 +1,6 @@
 // The window assembled from the window description: the window, every control of it, their fonts
-// and colours, and the "コピー(&Y)" menu of the window's background; the frame fitted to the
-// described outer size, and the widgets taken down once the window is closed.
+// and colours, and the menu of the window's background ("コピー(&Y)", then "プレビュー(&P)"); the
+// frame fitted to the described outer size, and the widgets taken down once the window is closed.
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +18,7 @@
 
 #include "form/captions.hpp"
 #include "platform/qt/parts.hpp"
+#include "platform/qt/preview.hpp"
 #include "platform/qt/text_boundary.hpp"
 
 namespace bidloom::platform::qt {
@@ -146,6 +147,8 @@ void build_window(window::parts& into) {
     form->setPalette(palette);
     form->setAutoFillBackground(true);
     into.copy_menu = make_copy_menu(form, description);
+    into.copy_menu->addAction(qstring(caption_text(description.preview_item)),
+                              [&into] { open_preview(into); });
     form->setFont(font_for(description.font));
     // The window itself is one stop of the Tab ring.
     form->setFocusPolicy(Qt::TabFocus);

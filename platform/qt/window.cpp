@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <string_view>
 #include <utility>
 
@@ -74,6 +75,10 @@ QWidget* window::widget(handle target) const {
         return nullptr;
     }
     return parts_->controls[target - first_control_handle];
+}
+
+QWidget* window::preview_window() const {
+    return parts_->preview_view;
 }
 
 void window::set_text(handle target, std::string_view text) {

@@ -421,7 +421,8 @@ class window_test : public QObject {
         QApplication::sendEvent(form_widget(), &request);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
-        QCOMPARE(menu->actions().size(), 1);
+        // The preview's item follows the copy menu (preview_test.cpp).
+        QCOMPARE(menu->actions().size(), 2);
         QMenu* copy = menu->actions()[0]->menu();
         QVERIFY(copy != nullptr);
         QCOMPARE(menu->actions()[0]->text(), QString::fromUtf16(u"コピー(&Y)"));
