@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -31,10 +32,9 @@ namespace {
 // browser's CSS pixel is one logical pixel.
 constexpr double points_per_pixel = 72.0 / 96.0;
 
-// The place of the preview beside MAINFORM, and its first size.
+// The preview first stands to the right of MAINFORM, as tall as it.
 constexpr int gap_to_form = 8;
 constexpr int first_width = 480;
-constexpr int first_height = 360;
 
 QString qstring(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()),
@@ -82,6 +82,20 @@ class keyboard_stays_on_form final : public QObject {
     QPointer<QWidget> form_;
 };
 
+// The client area beside MAINFORM's, moved left as far as needed to stay on the screen.
+QRect first_place(const QWidget* form) {
+    const QRect outer = form->frameGeometry();
+    const QRect client = form->geometry();
+    QRect place(outer.right() + 1 + gap_to_form + (client.left() - outer.left()), client.top(),
+                first_width, client.height());
+    if (const QScreen* screen = form->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (place.right() > available.right()) place.moveRight(available.right());
+        if (place.left() < available.left()) place.moveLeft(available.left());
+    }
+    return place;
+}
+
 QTextEdit* make_preview(window::parts& parts) {
     QWidget* form = parts.form;
     auto* view = new QTextEdit(form);
@@ -104,8 +118,7 @@ QTextEdit* make_preview(window::parts& parts) {
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     view->setPalette(palette);
-    const QRect beside = form->frameGeometry();
-    view->setGeometry(beside.right() + 1 + gap_to_form, beside.top(), first_width, first_height);
+    view->setGeometry(first_place(form));
 
     // Connected beside the box's and the title's own signals, to the view: when the view goes with
     // MAINFORM, so do they.

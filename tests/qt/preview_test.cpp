@@ -152,8 +152,19 @@ class preview_test : public QObject {
         QCOMPARE(preview->parentWidget(), form_widget());
         QVERIFY(preview->windowHandle() != form_widget()->windowHandle());
         QCOMPARE(preview->windowHandle()->transientParent(), form_widget()->windowHandle());
-        // Beside MAINFORM, which keeps its place, its size and the keyboard.
-        QVERIFY(preview->frameGeometry().left() > form_place.right());
+        // Beside MAINFORM where the screen has room for it, and on the screen; MAINFORM keeps
+        // its place, its size and the keyboard.
+        const QRect place = preview->geometry();
+        const QRect client = form_widget()->geometry();
+        const QRect screen = form_widget()->screen()->availableGeometry();
+        QVERIFY(screen.contains(place));
+        QCOMPARE(place.top(), client.top());
+        QCOMPARE(place.height(), client.height());
+        if (screen.right() > form_place.right() + preview->frameGeometry().width()) {
+            QVERIFY(preview->frameGeometry().left() > form_place.right());
+        } else {
+            QCOMPARE(place.right(), screen.right());
+        }
         QCOMPARE(form_widget()->frameGeometry(), form_place);
         QCOMPARE(QApplication::focusWidget(), control("ED_FORM"));
         // Resizable, as a window manager asks it.
