@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <new>
 #include <string_view>
 
 #include "platform/codepage.hpp"
@@ -113,7 +114,8 @@ QTextEdit* make_preview(window::parts& parts) {
     view->setUndoRedoEnabled(false);
     view->setFrameShape(QFrame::NoFrame);
     view->setLineWrapMode(QTextEdit::WidgetWidth);
-    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // A menu would take the focus from the box while it is up.
+    view->setContextMenuPolicy(Qt::NoContextMenu);
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
@@ -189,19 +191,27 @@ std::vector<drawn_line> drawn_lines(const QTextDocument& document) {
 
 void refresh_preview(window::parts& parts) {
     QTextEdit* view = parts.preview_view;
-    if (view == nullptr || parts.preview == nullptr || !parts.form || parts.closed) return;
-    std::string box;
-    for (const QPointer<QWidget>& control : parts.controls) {
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
-            box = edit_box_bytes(units(edit->document()->toRawText()));
-            break;
-        }
+    if (view == nullptr || !view->isVisible() || parts.preview == nullptr || !parts.form ||
+        parts.closed) {
+        return;
     }
-    const std::string html = parts.preview->preview_html(box);
-    // Drawn anew where the seller had scrolled to.
-    const int scrolled = view->verticalScrollBar()->value();
-    draw_preview(*view->document(), text::preview_lines(html));
-    view->verticalScrollBar()->setValue(scrolled);
+    try {
+        std::string box;
+        for (const QPointer<QWidget>& control : parts.controls) {
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(control.data())) {
+                box = edit_box_bytes(units(edit->document()->toRawText()));
+                break;
+            }
+        }
+        const std::string html = parts.preview->preview_html(box);
+        // Drawn anew where the seller had scrolled to.
+        const int scrolled = view->verticalScrollBar()->value();
+        draw_preview(*view->document(), text::preview_lines(html));
+        view->verticalScrollBar()->setValue(scrolled);
+    } catch (const std::bad_alloc&) {
+        // The preview keeps what it showed, to be drawn anew at the next change; MAINFORM goes on
+        // as it would without a preview.
+    }
 }
 
 void open_preview(window::parts& parts) {

@@ -230,17 +230,22 @@ class preview_test : public QObject {
         QCOMPARE(drawn(window_->preview_window()), QString("ab #000000 400 16"));
         QCOMPARE(tab_round(), ring);
 
-        // Keys, presses and closing in the preview reach no handler of MAINFORM.
+        // Keys, presses and closing in the preview: no event at all, and the box keeps the
+        // keyboard.
+        control("ED_FORM")->setFocus();
+        window_->process_pending();
         sink_.events.clear();
         QWidget* preview = window_->preview_window();
         auto* view = as_view(preview);
         QTest::mouseClick(view->viewport(), Qt::LeftButton);
+        QTest::mouseClick(view->viewport(), Qt::RightButton);
         QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
         QTest::keyClick(preview->windowHandle(), Qt::Key_Return);
         QTest::keyClick(preview->windowHandle(), 'x');
         QVERIFY(preview->windowHandle()->close());
         window_->process_pending();
-        QCOMPARE(sink_.input_events(), std::vector<std::string>{});
+        QCOMPARE(sink_.events, std::vector<std::string>{});
+        QCOMPARE(QApplication::focusWidget(), control("ED_FORM"));
         QCOMPARE(window_->get_text(window_->control("ED_FORM")), std::string("ab"));
         QVERIFY(window_->form_exists());
     }
