@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
+#include "text/preview.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::text {
@@ -29,9 +31,9 @@ std::string repeat(std::string_view part, std::size_t n) {
 }
 
 template <class F>
-double best_seconds(F&& run) {
+double best_seconds(F&& run, int attempts = 5) {
     double best = 1e9;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -120,6 +122,76 @@ TEST(Pathological, LeadBytesBeforeEveryTerminatorMakeOneLine) {
 TEST(Pathological, LineBreaksOfManyEmptyLines) {
     EXPECT_EQ(convert_line_breaks(repeat("\r\n", repetitions * 16)),
               repeat(terminator, repetitions * 16));
+}
+
+// The preview's parser on markup that keeps its state large: elements nested deep or left open,
+// end tags that cross them, tags and comments that never end. Each input is made for n repetitions.
+struct pathological_html {
+    const char* name;
+    std::function<std::string(std::size_t)> make;
+    std::size_t n;  // about 20 kB of HTML: a millisecond or two under the sanitizers
+};
+
+void PrintTo(const pathological_html& p, std::ostream* os) {
+    *os << p.name;
+}
+
+pathological_html repeated(const char* name, std::string part) {
+    const std::size_t n = 20'000 / part.size();
+    return {name, [part = std::move(part)](std::size_t times) { return repeat(part, times); }, n};
+}
+
+// Many elements listed above one bold element each time an end tag closes it, which a parser that
+// reopened them one by one would walk again and again: n / 3 bold, n / 3 large type of distinct
+// attributes, then n / 3 times "</B>x".
+std::string reopened_many_times(std::size_t n) {
+    std::string html = repeat("<B>", n / 3);
+    for (std::size_t k = 0; k < n / 3; ++k) html += "<BIG id=" + std::to_string(k) + ">";
+    return html + repeat("</B>x", n / 3);
+}
+
+class PreviewLinearTime : public ::testing::TestWithParam<pathological_html> {};
+
+TEST_P(PreviewLinearTime, TakesTimeInProportionToTheInput) {
+    const std::size_t n = GetParam().n;
+    std::size_t sink = 0;
+    auto seconds_for = [&](std::size_t times) {
+        const std::string html = GetParam().make(times);
+        return best_seconds([&] { sink += preview_lines(html).size(); }, 3);
+    };
+    const double base = seconds_for(n);
+    ASSERT_LT(base, 0.5) << GetParam().name;
+    const double unit = std::max(base, 1e-3);
+    const double four = seconds_for(n * 4);
+    ASSERT_LT(four, unit * 40) << GetParam().name << ": " << base << " s, then " << four << " s";
+    const double sixteen = seconds_for(n * 16);
+    EXPECT_LT(sixteen, unit * 100)
+        << GetParam().name << ": " << base << " s, then " << sixteen << " s";
+    EXPECT_GT(sink, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preview, PreviewLinearTime,
+    ::testing::Values(repeated("nested_big", "<B><BIG>a"),
+                      repeated("nested_colours", "<FONT COLOR=\"#FF0000\"><FONT COLOR=blue>a"),
+                      repeated("crossing", "<B>a<FONT COLOR=red>b</B>c<BIG>"),
+                      repeated("alike", "<B><B><B><B>x</B>"), repeated("end_tags", "</B></FONT>x"),
+                      pathological_html{"reopened", reopened_many_times, 3'000},
+                      repeated("open_tag", "<B a=\"1\" a='2' a=3 "),
+                      repeated("open_comment", "<!-- -"),
+                      repeated("open_script", "<script></scrip"),
+                      repeated("references", "&#x1&am&"), repeated("blanks", " \r\n\t<BR>")),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The parser's result for deep nesting, in full.
+TEST(Pathological, DeepNestingKeepsEveryLevel) {
+    const auto lines =
+        preview_lines(repeat("<BIG>", repetitions) + "x" + repeat("</BIG>", repetitions) + "y");
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 2u);
+    EXPECT_EQ(lines[0][0].style.big, static_cast<int>(repetitions));
+    EXPECT_EQ(lines[0][1].text, "y");
+    EXPECT_EQ(lines[0][1].style, preview_style{});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct preview_style {
 // run of its own that keeps the code point.
 struct preview_run {
     preview_style style;
-    std::string text;        // code page 932 bytes, blanks collapsed as a browser collapses them
+    std::string text;  // code page 932 bytes, blanks collapsed as a browser collapses them
     // Not 0: the run is this one character (a Unicode scalar value, U+FFFD for a reference to
     // none), from a reference; `text` is then empty.
     char32_t character = 0;
@@ -39,7 +39,9 @@ struct preview_run {
 using preview_line = std::vector<preview_run>;
 
 // The lines of the HTML: a <BR> ends a line, a CR LF or any other blank is one blank, a tag that
-// is not FONT, B, BIG or BR (in any case) draws nothing.
+// is not FONT, B, BIG or BR (in any case) draws nothing. One line more than the line breaks, so
+// the last is empty where the HTML ends with "<BR>" CR LF (a browser draws nothing there). Runs
+// are never empty, and two neighbouring runs of text differ in style.
 std::vector<preview_line> preview_lines(std::string_view html);
 
 }  // namespace bidloom::text
