@@ -149,11 +149,12 @@ void draw_preview(QTextDocument& into, const std::vector<text::preview_line>& li
     into.setDocumentMargin(preview_margin_pixels);
     QTextCursor cursor(&into);
     cursor.beginEditBlock();
-    bool first = true;
-    for (const text::preview_line& line : lines) {
-        if (!first) cursor.insertBlock();
-        first = false;
-        for (const text::preview_run& run : line) {
+    // A browser draws nothing after the last line break.
+    std::size_t count = lines.size();
+    if (count > 0 && lines[count - 1].empty()) --count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) cursor.insertBlock();
+        for (const text::preview_run& run : lines[i]) {
             cursor.insertText(qstring(preview_run_text(run)), format_of(run.style));
         }
     }
@@ -162,6 +163,8 @@ void draw_preview(QTextDocument& into, const std::vector<text::preview_line>& li
 
 std::vector<drawn_line> drawn_lines(const QTextDocument& document) {
     std::vector<drawn_line> lines;
+    // The one empty paragraph of a document that shows nothing is no line.
+    if (document.isEmpty()) return lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         drawn_line& line = lines.emplace_back();
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {

@@ -21,12 +21,12 @@ inline constexpr double preview_big_step = 1.2;  // "larger", as a browser draws
 inline constexpr double preview_margin_pixels = 8.0;
 
 // Replaces what `into` holds with the lines on the page's own look, one paragraph per line, each
-// run in its style.
+// run in its style; an empty last line (after a closing "<BR>") draws nothing, as in a browser.
 void draw_preview(QTextDocument& into, const std::vector<text::preview_line>& lines);
 
 // What a preview document draws, read back from the document's own formats, so that it can be set
 // beside what a browser draws: one entry a paragraph, each a list of runs of one look. Neighbouring
-// runs of the same look are one run.
+// runs of the same look are one run. A document that shows nothing has no line.
 struct drawn_run {
     QString text;
     QColor colour;

@@ -283,6 +283,37 @@ class preview_test : public QObject {
         QCOMPARE(drawn(window_->preview_window()), QString("abc #ff0000 400 16"));
     }
 
+    // HTML written by hand, through the parser into the window: tags in any case, bold and
+    // colour crossing, references, a tag that draws nothing, and no line after the last "<BR>".
+    void hand_written_html_is_drawn_as_a_browser_draws_it_data() {
+        QTest::addColumn<std::string>("html");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("crossing spans")
+            << cp932(
+                   "<big>＋<font color=\"#ff0000\">赤<b>太</font>字</b></big><BR>⏎␊"
+                   "&amp;&lt;&#128512;<br>⏎␊<BR>⏎␊<u>x</u><BR>⏎␊")
+            << 4
+            << QString::fromUtf16(
+                   u"＋ #000000 400 19.2 | 赤 #ff0000 400 19.2 | "
+                   u"太 #ff0000 700 19.2 | 字 #000000 700 19.2\n"
+                   u"&<\U0001F600 #000000 400 16\n\nx #000000 400 16");
+        QTest::newRow("a blank line at the end")
+            << cp932("a<BR>⏎␊<BR>⏎␊") << 2 << QString("a #000000 400 16\n");
+        QTest::newRow("nothing") << std::string() << 0 << QString();
+    }
+    void hand_written_html_is_drawn_as_a_browser_draws_it() {
+        QFETCH(std::string, html);
+        QFETCH(int, lines);
+        QFETCH(QString, drawn);
+        open_window();
+        source_.prefix = html;
+        QVERIFY(choose_preview(form_widget()));
+        const QTextDocument& document = *as_view(window_->preview_window())->document();
+        QCOMPARE(static_cast<int>(drawn_lines(document).size()), lines);
+        QCOMPARE(described(drawn_lines(document)), drawn);
+    }
+
     // Runs as the parser gives them, into the document's formats: weight, colour, size, lines.
     void each_run_reaches_the_document_in_its_style() {
         using bidloom::text::preview_run;
