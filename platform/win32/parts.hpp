@@ -13,6 +13,7 @@
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/window.hpp"
+#include "text/preview.hpp"
 
 namespace bidloom::platform::win32 {
 
@@ -50,10 +51,11 @@ struct window::parts {
     WPARAM pressing_key = 0;
     // The focus as it was when the window last lost the activation.
     HWND focus_before_deactivation = nullptr;
-    // The preview window and its rich edit control while the preview is open, the dots per inch
-    // it is drawn at, and whether a refresh waits in its queue.
+    // The preview window and its rich edit control while the preview is open, the lines it shows
+    // and the dots per inch it draws them at, and whether a refresh waits in its queue.
     HWND preview_window = nullptr;
     HWND preview_view = nullptr;
+    std::vector<text::preview_line> preview_shown;
     int preview_dpi = 96;
     bool preview_refresh_posted = false;
 

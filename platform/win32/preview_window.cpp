@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "form/captions.hpp"
 #include "platform/preview_text.hpp"
@@ -30,54 +32,99 @@ constexpr UINT refresh_message = WM_APP + 1;
 constexpr int paper_margin = 8;
 constexpr SIZE opening_size = {480, 360};
 // The largest character height that a rich edit control takes: 1638 points.
-constexpr double largest_twips = 32760;
+constexpr long largest_half_points = 3276;
 
 constexpr COLORREF paper = RGB(255, 255, 255);
-constexpr COLORREF page_text_colour = RGB(0, 0, 0);
 
-// ---- the rich edit control ----
+// ---- the rich edit control, filled with RTF in one go ----
 
-// A twip is a 1440th of an inch at the system's dots per inch, which the control draws at.
-LONG height_in_twips(int big, int dpi) {
+// The control is filled with RTF rather than formatted run by run: one stream is laid out once,
+// where a format for each run lays the text out again each time (a thousand lines took a second).
+
+// RTF gives character heights in half points, of the system's dots per inch, which the control
+// draws at.
+long half_points(int big, int dpi) {
     const double pixels =
         preview_text_pixels * std::pow(1.2, big) * dpi / static_cast<double>(described_dpi);
-    const double twips = pixels * 1440.0 / system_dpi();
-    return static_cast<LONG>(std::lround(std::min(twips, largest_twips)));
+    const double points = pixels * 72.0 / system_dpi();
+    return std::min(std::lround(points * 2), largest_half_points);
 }
 
-CHARFORMAT2W format_of(const text::preview_style& style, int dpi) {
-    static const std::wstring face = installed_face(wide(form::pgothic_face));
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof format;
-    format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR | CFM_SIZE |
-                    CFM_FACE | CFM_CHARSET | CFM_BACKCOLOR;
-    format.dwEffects = (style.bold ? CFE_BOLD : 0) | CFE_AUTOBACKCOLOR;
-    format.yHeight = height_in_twips(style.big, dpi);
-    if (style.colour) {
-        const std::uint32_t rgb = *style.colour;
-        format.crTextColor = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    } else {
-        format.crTextColor = page_text_colour;
+// The text of a run as RTF: each character that is not plain ASCII by its UTF-16 code units, so
+// that no text can be taken for RTF's own words.
+void append_rtf_text(std::string& rtf, std::u16string_view text) {
+    for (const char16_t unit : text) {
+        if (unit == u'\\' || unit == u'{' || unit == u'}') {
+            rtf += '\\';
+            rtf += static_cast<char>(unit);
+        } else if (unit >= 0x20 && unit < 0x7F) {
+            rtf += static_cast<char>(unit);
+        } else {
+            // \uN takes a signed 16-bit number; "?" stands for it where it is not understood.
+            rtf += "\\u" + std::to_string(static_cast<std::int16_t>(unit)) + '?';
+        }
     }
-    format.bCharSet = SHIFTJIS_CHARSET;
-    face.copy(format.szFaceName, LF_FACESIZE - 1);
-    return format;
 }
 
-// Plain text in, never RTF: a listing that begins with "{\rtf" is shown as it is.
+// A font name in the font table: code page 932, whose bytes beyond ASCII are written in hex.
+void append_rtf_font_name(std::string& rtf, const std::string& cp932) {
+    constexpr char hex[] = "0123456789abcdef";
+    for (const char c : cp932) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && c != '\\' && c != '{' && c != '}' && c != ';') {
+            rtf += c;
+        } else {
+            rtf += "\\'";
+            rtf += hex[byte >> 4];
+            rtf += hex[byte & 0xF];
+        }
+    }
+}
+
+std::string preview_rtf(const std::vector<text::preview_line>& lines, std::size_t drawn, int dpi) {
+    static const std::string face = narrow(installed_face(wide(form::pgothic_face)));
+    // Colour 1 is the page's own, black; the others in the order the runs first name them.
+    std::vector<std::uint32_t> colours{0x000000};
+    const auto colour_number = [&](const text::preview_style& style) {
+        if (!style.colour) return std::size_t{1};
+        const auto found = std::find(colours.begin() + 1, colours.end(), *style.colour);
+        if (found != colours.end()) return static_cast<std::size_t>(found - colours.begin()) + 1;
+        colours.push_back(*style.colour);
+        return colours.size();
+    };
+    std::string body;
+    for (std::size_t line = 0; line < drawn; ++line) {
+        if (line > 0) body += "\\par\n";
+        for (const text::preview_run& run : lines[line]) {
+            body += run.style.bold ? "{\\b" : "{";
+            body += "\\cf" + std::to_string(colour_number(run.style));
+            body += "\\fs" + std::to_string(half_points(run.style.big, dpi)) + ' ';
+            append_rtf_text(body, preview_run_text(run));
+            body += '}';
+        }
+    }
+
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset128 ";
+    append_rtf_font_name(rtf, face);
+    rtf += ";}}{\\colortbl;";
+    for (const std::uint32_t rgb : colours)
+        rtf += "\\red" + std::to_string((rgb >> 16) & 0xFF) + "\\green" +
+               std::to_string((rgb >> 8) & 0xFF) + "\\blue" + std::to_string(rgb & 0xFF) + ';';
+    rtf += "}\n\\pard\\plain\\f0\\cf1\\fs" + std::to_string(half_points(0, dpi)) + ' ';
+    return rtf + body + '}';
+}
+
 struct stream_source {
-    const std::u16string* text;
-    std::size_t bytes_given = 0;
+    const std::string* rtf;
+    std::size_t given = 0;
 };
 
-DWORD CALLBACK give_text(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+DWORD CALLBACK give_rtf(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
     auto* source = reinterpret_cast<stream_source*>(cookie);
-    const std::size_t size = source->text->size() * sizeof(char16_t);
-    const std::size_t count =
-        std::min(size - source->bytes_given, static_cast<std::size_t>(std::max(wanted, 0L)));
-    std::copy_n(reinterpret_cast<const BYTE*>(source->text->data()) + source->bytes_given, count,
-                buffer);
-    source->bytes_given += count;
+    const std::size_t count = std::min(source->rtf->size() - source->given,
+                                       static_cast<std::size_t>(std::max(wanted, 0L)));
+    std::copy_n(source->rtf->data() + source->given, count, buffer);
+    source->given += count;
     *given = static_cast<LONG>(count);
     return 0;
 }
@@ -174,43 +221,17 @@ const wchar_t* rich_edit_class() {
 }
 
 void show_preview_lines(HWND rich_edit, const std::vector<text::preview_line>& lines, int dpi) {
-    struct styled_range {
-        LONG start, end;
-        const text::preview_style* style;
-    };
-    std::u16string shown;
-    std::vector<styled_range> styled;
-    const text::preview_style page{};
     // The empty line after a last line break is none that a browser draws.
     std::size_t drawn = lines.size();
     if (drawn > 1 && lines.back().empty()) --drawn;
-    for (std::size_t line = 0; line < drawn; ++line) {
-        if (line > 0) shown += u'\r';
-        for (const text::preview_run& run : lines[line]) {
-            const auto start = static_cast<LONG>(shown.size());
-            shown += preview_run_text(run);
-            if (run.style != page && static_cast<LONG>(shown.size()) > start)
-                styled.push_back({start, static_cast<LONG>(shown.size()), &run.style});
-        }
-    }
+    const std::string rtf = preview_rtf(lines, drawn, dpi);
 
     POINT scrolled{};
     SendMessageW(rich_edit, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, FALSE, 0);
-    CHARFORMAT2W plain = format_of(page, dpi);
-    SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
-    stream_source source{&shown};
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, give_text};
-    SendMessageW(rich_edit, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
-    SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&plain));
-    for (const styled_range& range : styled) {
-        CHARRANGE selection{range.start, range.end};
-        SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-        CHARFORMAT2W format = format_of(*range.style, dpi);
-        SendMessageW(rich_edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-    }
-    CHARRANGE start{0, 0};
-    SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    stream_source source{&rtf};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, give_rtf};
+    SendMessageW(rich_edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
     SendMessageW(rich_edit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(rich_edit, nullptr, TRUE);
@@ -254,8 +275,10 @@ void window::parts::open_preview() {
         preview_view = view;
         preview_dpi = dpi_of(created);
         SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
-        // The control's own limit is 32767 characters, far less than a listing may have.
+        // The control's own limit is 32767 characters, far less than a listing may have; and
+        // nobody edits the text, so no refill needs to be kept for undoing.
         SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+        SendMessageW(view, EM_SETUNDOLIMIT, 0, 0);
         on_preview_size();
         refresh_preview();
         ShowWindow(created, SW_SHOWNOACTIVATE);
@@ -281,7 +304,8 @@ void window::parts::refresh_preview() {
             typed.resize(static_cast<std::size_t>(GetWindowTextW(box, typed.data(), length + 1)));
             html = preview->preview_html(edit_box_narrow(typed));
         }
-        show_preview_lines(preview_view, text::preview_lines(html), preview_dpi);
+        preview_shown = text::preview_lines(html);
+        show_preview_lines(preview_view, preview_shown, preview_dpi);
     } catch (...) {
         if (!failure_in_procedure) failure_in_procedure = std::current_exception();
     }
@@ -309,12 +333,13 @@ void window::parts::on_preview_dpi_changed(int new_dpi, const RECT& suggested) {
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     on_preview_size();
-    refresh_preview();
+    show_preview_lines(preview_view, preview_shown, preview_dpi);
 }
 
 void window::parts::on_preview_destroyed() {
     preview_window = nullptr;
     preview_view = nullptr;
+    preview_shown.clear();
     preview_refresh_posted = false;
 }
 

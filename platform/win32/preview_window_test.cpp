@@ -253,11 +253,12 @@ TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScal
          {red, "", U'\xE9'}},
         {},  // after a last line break: not drawn
     };
-    // Twips at 96 dots an inch: 16 pixels are 12 points, each BIG 1.2 times more.
+    // Twips at 96 dots an inch: 16 pixels are 12 points, each BIG 1.2 times more, to the nearest
+    // half point.
     struct {
         int dpi;
         std::array<LONG, 3> twips_of_big;
-    } const scales[] = {{96, {240, 288, 346}}, {144, {360, 432, 518}}};
+    } const scales[] = {{96, {240, 290, 350}}, {144, {360, 430, 520}}};
     for (const auto& scale : scales) {
         SCOPED_TRACE(scale.dpi);
         show_preview_lines(view, lines, scale.dpi);
@@ -304,9 +305,9 @@ TEST_F(PreviewTest, ShowsTheHtmlOfTheSourceAsABrowserDrawsIt) {
                           {L"\x672C\x65E5\x9650\x308A", false, red, 240, 0},
                           {L"\x306E\x7279\x4FA1", false, black, 240, 0},
                           {L"\x9001\x6599\x7121\x6599", true, black, 240, 1},
-                          {L"\x5927\x7279\x4FA1", false, black, 288, 2},
-                          {L"\x592A", true, black, 288, 2},
-                          {L"\x9752", true, blue, 288, 2},
+                          {L"\x5927\x7279\x4FA1", false, black, 290, 2},
+                          {L"\x592A", true, black, 290, 2},
+                          {L"\x9752", true, blue, 290, 2},
                           {L"<a> & ", false, black, 240, 4},
                           {L"\U0001F600", false, black, 240, 4},
                           {L"x", true, black, 240, 5},
@@ -314,6 +315,31 @@ TEST_F(PreviewTest, ShowsTheHtmlOfTheSourceAsABrowserDrawsIt) {
                           {L"z", false, green, 240, 5},
                           {L"w", false, black, 240, 5},
                       });
+}
+
+TEST_F(PreviewTest, MovedToADisplayOfAnotherScaleThePreviewIsRedrawnAtItsScale) {
+    source.answer = "a<BIG>b</BIG>";
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    const std::size_t asked_before = source.asked.size();
+    struct {
+        int dpi;
+        LONG twips, big_twips;
+    } const scales[] = {{144, 360, 430}, {96, 240, 290}};
+    for (const auto& [dpi, twips, big_twips] : scales) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{300 + dpi, 200, 300 + 5 * dpi, 200 + 4 * dpi};
+        SendMessageW(preview, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT r{};
+        GetWindowRect(preview, &r);
+        EXPECT_TRUE(EqualRect(&r, &suggested));
+        expect_runs(view_of(preview),
+                    {{L"a", false, black, twips, 0}, {L"b", false, black, big_twips, 0}});
+    }
+    // Drawn again from what it had, the program not asked.
+    EXPECT_EQ(source.asked.size(), asked_before);
+    EXPECT_THAT(sink.texts, IsEmpty());
 }
 
 TEST_F(PreviewTest, ClosingThePreviewOnlyClosesIt) {
