@@ -39,7 +39,8 @@ constexpr COLORREF paper = RGB(255, 255, 255);
 // ---- the rich edit control, filled with RTF in one go ----
 
 // The control is filled with RTF rather than formatted run by run: one stream is laid out once,
-// where a format for each run lays the text out again each time (a thousand lines took a second).
+// where a format for each run lays the text out again each time (over half a second for a
+// thousand lines under Wine).
 
 // RTF gives character heights in half points, of the system's dots per inch, which the control
 // draws at.
