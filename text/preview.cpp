@@ -466,8 +466,12 @@ constexpr std::array<named_colour, 148> colour_names{{
     {"yellowgreen", 0x9ACD32},
 }};
 
+// What a browser strips from both ends of a colour value: the ASCII blanks with the vertical tab,
+// and the Unicode spaces, the full-width blank among them (written in code page 932 or named by a
+// reference).
 bool is_colour_blank(char32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x205F || c == 0x3000 || c == 0x8140;
 }
 
 std::optional<std::uint32_t> colour_by_name(std::u32string_view value) {
@@ -689,47 +693,29 @@ class formatting_elements {
 // ---------------------------------------------------------------------------------------------
 // Lines
 
-// Whether a line feed between two characters vanishes rather than becoming a blank, as it does
-// between two East Asian wide characters. Every character of two bytes in code page 932, and its
-// half-width katakana, count as wide on a Japanese page (the ambiguous ones too); of the
-// characters that only references reach, the CJK and full-width blocks and the emoji.
-bool is_wide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
-           (c >= 0xFF61 && c <= 0xFF9F) || (c >= 0x1F300 && c <= 0x1F64F) ||
-           (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+// The blanks of CSS: space, tab and line feed (every CR of the HTML is one), and a CR from a
+// reference. A form feed is none: a browser draws it, as it draws the other control characters.
+constexpr bool is_css_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The runs of the lines, with the blanks collapsed as a browser collapses them: of a run of blanks
+// (across tags too) the first stays, as one blank in its own style; a line's leading and trailing
+// blanks vanish; and so does a run that begins with a line feed next to a zero width space.
+// Between two Japanese characters a line feed is a blank as well: the browser keeps it.
 class line_builder {
   public:
-    // A blank of the HTML (space, tab, line feed, form feed, CR).
     void blank(char c, const preview_style& style) {
-        if (!line_has_text_) return;  // a line's leading blanks vanish
-        if (!pending_) {
-            pending_ = true;
-            pending_style_ = style;
-            pending_line_feed_ = false;
-        }
-        if ((c == '\n' || c == '\r') && !pending_line_feed_) {
-            // The blanks around a line feed go, and the line feed is the blank that stays.
-            pending_line_feed_ = true;
-            pending_style_ = style;
-        }
+        if (!line_has_text_ || pending_) return;
+        pending_ = true;
+        pending_style_ = style;
+        pending_line_feed_ = c == '\n';
     }
 
     // One character of the HTML's own text, code page 932 bytes.
     void text(std::string_view character, const preview_style& style) {
-        const unsigned char first = static_cast<unsigned char>(character[0]);
-        flush_blank(first >= 0x80, false);
-        if (lines_.back().empty() || lines_.back().back().character != 0 ||
-            lines_.back().back().style != style) {
-            lines_.back().push_back(preview_run{style, {}, 0});
-        }
-        lines_.back().back().text += character;
-        last_wide_ = first >= 0x80;
+        flush_blank(false);
+        append(character, style);
         last_zero_width_ = false;
     }
 
@@ -737,16 +723,16 @@ class line_builder {
     void character(char32_t c, const preview_style& style) {
         if (c < 0x80) {
             const char byte = static_cast<char>(c);
-            if (is_blank(byte)) {
-                blank(byte, style);
+            if (is_css_blank(byte)) {
+                // A CR that the HTML names is not the end of a line, but a blank all the same.
+                blank(byte == '\r' ? ' ' : byte, style);
             } else {
                 text(std::string_view(&byte, 1), style);
             }
             return;
         }
-        flush_blank(is_wide(c), c == zero_width_space);
+        flush_blank(c == zero_width_space);
         lines_.back().push_back(preview_run{style, {}, c});
-        last_wide_ = is_wide(c);
         last_zero_width_ = c == zero_width_space;
     }
 
@@ -759,18 +745,20 @@ class line_builder {
     std::vector<preview_line> finish() && { return std::move(lines_); }
 
   private:
-    void flush_blank(bool wide, bool zero_width) {
+    void append(std::string_view bytes, const preview_style& style) {
+        preview_line& line = lines_.back();
+        if (line.empty() || line.back().character != 0 || line.back().style != style) {
+            line.push_back(preview_run{style, {}, 0});
+        }
+        line.back().text += bytes;
+    }
+
+    void flush_blank(bool zero_width_next) {
         line_has_text_ = true;
         if (!pending_) return;
         pending_ = false;
-        if (pending_line_feed_ && ((last_wide_ && wide) || last_zero_width_ || zero_width)) {
-            return;
-        }
-        if (lines_.back().empty() || lines_.back().back().character != 0 ||
-            lines_.back().back().style != pending_style_) {
-            lines_.back().push_back(preview_run{pending_style_, {}, 0});
-        }
-        lines_.back().back().text += ' ';
+        if (pending_line_feed_ && (last_zero_width_ || zero_width_next)) return;
+        append(" ", pending_style_);
     }
 
     std::vector<preview_line> lines_ = std::vector<preview_line>(1);
@@ -778,7 +766,6 @@ class line_builder {
     bool pending_ = false;
     bool pending_line_feed_ = false;
     preview_style pending_style_;
-    bool last_wide_ = false;
     bool last_zero_width_ = false;
 };
 
@@ -896,8 +883,8 @@ class parser {
                 }
             } else if (c == '\0') {
                 ++i;  // a browser drops a NUL of the text
-            } else if (is_blank(c)) {
-                lines_.blank(c, text_style());
+            } else if (is_css_blank(c)) {
+                lines_.blank(c == '\r' ? '\n' : c, text_style());
                 ++i;
             } else {
                 const std::size_t length = character_length_at(html_, i);

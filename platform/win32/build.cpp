@@ -125,6 +125,8 @@ void build_window(window::parts& s) {
         AppendMenuW(window_menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(window_menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(copy_menu),
                     wide(description.copy_menu).c_str());
+        AppendMenuW(window_menu, MF_STRING, preview_command,
+                    wide(description.preview_item).c_str());
     }
 
     s.controls.reserve(description.controls.size());

@@ -144,7 +144,10 @@ void window::parts::on_command(WPARAM wparam, LPARAM lparam) {
             if (code == STN_DBLCLK) raise(source, event_kind::dblclick);
             break;
         case form::control_kind::edit_box:
-            if (code == EN_CHANGE) raise(source, event_kind::change);
+            if (code == EN_CHANGE) {
+                raise(source, event_kind::change);
+                preview_follows_change();
+            }
             if (code == EN_SETFOCUS) raise(source, event_kind::setfocus);
             if (code == EN_KILLFOCUS) raise(source, event_kind::killfocus);
             break;
@@ -158,6 +161,9 @@ bool window::parts::on_system_command(WPARAM command) {
             return true;
         case copy_graphic_command:
             copy_graphic();
+            return true;
+        case preview_command:
+            open_preview();
             return true;
         default:
             return false;

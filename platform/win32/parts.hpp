@@ -1,8 +1,9 @@
 #pragma once
-// What the Win32 window layer keeps: the window, its controls with their GDI objects, and the
-// state of the keyboard handling between messages. Private to platform/win32: window.cpp offers the
-// operations, build.cpp builds the window from the description and input_rules.cpp turns the
-// window messages into events.
+// What the Win32 window layer keeps: the window, its controls with their GDI objects, the state of
+// the keyboard handling between messages, and the preview window while it is open. Private to
+// platform/win32: window.cpp offers the operations, build.cpp builds the window from the
+// description, input_rules.cpp turns the window messages into events and preview_window.cpp
+// keeps the preview.
 
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/window.hpp"
+#include "text/preview.hpp"
 
 namespace bidloom::platform::win32 {
 
@@ -49,6 +51,13 @@ struct window::parts {
     WPARAM pressing_key = 0;
     // The focus as it was when the window last lost the activation.
     HWND focus_before_deactivation = nullptr;
+    // The preview window and its rich edit control while the preview is open, the lines it shows
+    // and the dots per inch it draws them at, and whether a refresh waits in its queue.
+    HWND preview_window = nullptr;
+    HWND preview_view = nullptr;
+    std::vector<text::preview_line> preview_shown;
+    int preview_dpi = 96;
+    bool preview_refresh_posted = false;
 
     const control_entry* entry_of(HWND window) const {
         for (const control_entry& entry : controls)
@@ -103,6 +112,18 @@ struct window::parts {
     void on_destroy();
     void copy_text();
     void copy_graphic();
+
+    // The preview (preview_window.cpp): opened or brought up from the window menu; told that the
+    // box's text or the title has changed, it reads them again once the message handling gets back
+    // to its queue; its window's own messages.
+    HWND edit_box() const;
+    void open_preview();
+    void preview_follows_change();
+    void refresh_preview();
+    void on_preview_size();
+    void on_preview_focus();
+    void on_preview_dpi_changed(int new_dpi, const RECT& suggested);
+    void on_preview_destroyed();
 
     // Keyboard handling before the messages reach their windows; true when the message is used up
     // (input_rules.cpp).

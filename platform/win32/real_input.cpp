@@ -123,6 +123,11 @@ void real_input::press_with(WORD modifier, WORD virtual_key) {
           key_input(modifier, false)});
 }
 
+void real_input::choose_from_window_menu(WORD mnemonic) {
+    give({key_input(VK_MENU, true), key_input(VK_SPACE, true), key_input(VK_SPACE, false),
+          key_input(VK_MENU, false), key_input(mnemonic, true), key_input(mnemonic, false)});
+}
+
 void real_input::click(HWND target) {
     POINT at = centre_of(target);
     if (single_clicks_right_) at.x += GetSystemMetrics(SM_CXDOUBLECLK);

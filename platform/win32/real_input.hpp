@@ -24,6 +24,9 @@ class real_input {
     void press(WORD virtual_key);
     // The key pressed while `modifier` (Shift, Ctrl) is held.
     void press_with(WORD modifier, WORD virtual_key);
+    // The window menu opened with Alt+Space and its item of that mnemonic chosen, in one go: the
+    // menu's own loop takes the keys that follow Alt+Space.
+    void choose_from_window_menu(WORD mnemonic);
 
     // The left button pressed and released over the window, once or twice in quick succession.
     // Single clicks land a few pixels apart from one another and from double-clicks, so that two

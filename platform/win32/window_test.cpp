@@ -401,16 +401,17 @@ TEST_F(WindowTest, ActivatedAgainTheWindowGivesTheFocusBackToItsControl) {
 TEST_F(WindowTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     HMENU menu = GetSystemMenu(form_window(), FALSE);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 2);
+    ASSERT_GE(count, 3);
+    // The copy menu comes just before the preview's item, the last one.
     wchar_t caption[64] = {};
-    GetMenuStringW(menu, static_cast<UINT>(count - 1), caption, 64, MF_BYPOSITION);
+    GetMenuStringW(menu, static_cast<UINT>(count - 2), caption, 64, MF_BYPOSITION);
     EXPECT_EQ(narrow(caption), form::copy_menu);
     MENUITEMINFOW separator{};
     separator.cbSize = sizeof separator;
     separator.fMask = MIIM_FTYPE;
-    GetMenuItemInfoW(menu, static_cast<UINT>(count - 2), TRUE, &separator);
+    GetMenuItemInfoW(menu, static_cast<UINT>(count - 3), TRUE, &separator);
     EXPECT_TRUE(separator.fType & MFT_SEPARATOR);
-    HMENU copy = GetSubMenu(menu, count - 1);
+    HMENU copy = GetSubMenu(menu, count - 2);
     ASSERT_NE(copy, nullptr);
     GetMenuStringW(copy, 0, caption, 64, MF_BYPOSITION);
     EXPECT_EQ(narrow(caption), form::copy_text_item);

@@ -177,6 +177,11 @@ void type(std::wstring_view text) {
     input_pause();
 }
 
+void choose_from_window_menu(WORD mnemonic) {
+    press_with(VK_MENU, VK_SPACE);
+    press(mnemonic);
+}
+
 std::wstring wide_text_of(HWND window) {
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
@@ -230,6 +235,23 @@ HWND running_program::control(std::string_view name) const {
 
 bool running_program::visible(std::string_view control_name) const {
     return IsWindowVisible(control(control_name)) != 0;
+}
+
+POINT close_box_of(HWND form) {
+    RECT r{};
+    GetWindowRect(form, &r);
+    const int row = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 1; x > r.left; --x) {
+        DWORD_PTR hit = 0;
+        SendMessageTimeoutW(form, WM_NCHITTEST, 0, MAKELPARAM(x, row), SMTO_ABORTIFHUNG, 2000,
+                            &hit);
+        if (hit == HTCLOSE) return {x - 3, row};
+    }
+    return {-1, -1};
+}
+
+HWND running_program::preview() const {
+    return find_window(process_.dwProcessId, platform::win32::preview_class);
 }
 
 HWND running_program::focus() const {

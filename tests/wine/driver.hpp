@@ -43,6 +43,13 @@ void key(WORD virtual_key, bool down);
 void press(WORD virtual_key);
 void press_with(WORD modifier, WORD virtual_key);
 void type(std::wstring_view text);
+// The window menu of the window with the focus opened with Alt+Space, and its item of that
+// mnemonic chosen.
+void choose_from_window_menu(WORD mnemonic);
+
+// The close box of a top-level window as the window's own hit test names it, on the title bar's
+// row; {-1, -1} where there is none.
+POINT close_box_of(HWND window);
 
 // Texts of any process's windows, as code page 932.
 std::string text_of(HWND window);
@@ -63,6 +70,8 @@ class running_program {
     std::string text(std::string_view control_name) const { return text_of(control(control_name)); }
     std::string title() const { return text_of(form_); }
     bool visible(std::string_view control_name) const;
+    // The program's preview window, while it is shown.
+    HWND preview() const;
     HWND focus() const;
 
     // Waits until start-up has shown the TEXT-mode title.

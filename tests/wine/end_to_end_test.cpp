@@ -274,20 +274,6 @@ TEST_F(EndToEnd, InputMadeWhileAHandlerRunsIsHandledAfterItInOrder) {
     EXPECT_EQ(bidloom.text("T_CTDAY"), schedule::length_label(6));
 }
 
-// The close box as the window's own hit test names it, on the title bar's row.
-POINT close_box_of(HWND form) {
-    RECT r{};
-    GetWindowRect(form, &r);
-    const int row = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
-    for (int x = r.right - 1; x > r.left; --x) {
-        DWORD_PTR hit = 0;
-        SendMessageTimeoutW(form, WM_NCHITTEST, 0, MAKELPARAM(x, row), SMTO_ABORTIFHUNG, 2000,
-                            &hit);
-        if (hit == HTCLOSE) return {x - 3, row};
-    }
-    return {-1, -1};
-}
-
 TEST_F(EndToEnd, TheCloseBoxAndAltF4EndTheProgramAtOnceWithoutTransfer) {
     for (bool by_mouse : {true, false}) {
         SCOPED_TRACE(by_mouse ? "close box" : "Alt+F4");

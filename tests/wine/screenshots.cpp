@@ -1,6 +1,7 @@
 // Pictures of bidloom.exe in each mode, for a look at fonts and layout: starts the program with a
-// sample listing, takes the screen around its window in TEXT mode, after Execute (HTML mode) and
-// after the mark conversion, and writes them as BMP files into the folder given.
+// sample listing, takes the screen around its window in TEXT mode, after Execute (HTML mode),
+// after the mark conversion and with the preview beside it, and writes them as BMP files into the
+// folder given.
 //   bidloom_screenshots.exe <folder> [bidloom.exe]
 
 #include <windows.h>
@@ -27,6 +28,9 @@ bool save_picture(HWND form, const fs::path& file, HWND box = nullptr) {
         UnionRect(&r, &r, &box_rect);
     }
     InflateRect(&r, 8, 8);
+    // Wine copies nothing at all from a rectangle that reaches past the screen.
+    const RECT screen_rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&r, &r, &screen_rect);
     const int width = r.right - r.left, height = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -103,6 +107,11 @@ int wmain(int argc, wchar_t** argv) {
     if (!wait_until([&] { return bidloom.text("ED_FORM") != before; })) return 1;
     Sleep(300);
     saved = save_picture(bidloom.form(), out / L"html-mode-converted.bmp") && saved;
+
+    choose_from_window_menu('P');
+    if (!wait_until([&] { return bidloom.preview() != nullptr; })) return 1;
+    Sleep(300);
+    saved = save_picture(bidloom.form(), out / L"preview.bmp", bidloom.preview()) && saved;
 
     click(bidloom.control("BT_3"));
     if (HWND box = bidloom.wait_box()) {
