@@ -267,8 +267,8 @@ std::string describe(const std::vector<drawn>& characters, std::size_t line) {
     return out;
 }
 
-// The first difference, described; empty where there is none. Blanks are compared by place only:
-// which style a collapsed run of blanks keeps shows in nothing but its width.
+// The first difference, described; empty where there is none. A blank's style counts too: the one
+// that stays of a run decides its width (and its colour, under a line).
 std::string difference(const std::vector<drawn>& preview, const std::vector<drawn>& browser) {
     for (std::size_t k = 0; k < std::max(preview.size(), browser.size()); ++k) {
         if (k >= preview.size() || k >= browser.size()) {
@@ -277,9 +277,8 @@ std::string difference(const std::vector<drawn>& preview, const std::vector<draw
         }
         const drawn& p = preview[k];
         const drawn& b = browser[k];
-        const bool same = p.line == b.line && p.code == b.code &&
-                          (p.code == ' ' ||
-                           (p.bold == b.bold && same_size(p.size, b.size) && p.colour == b.colour));
+        const bool same = p.line == b.line && p.code == b.code && p.bold == b.bold &&
+                          same_size(p.size, b.size) && p.colour == b.colour;
         if (!same) {
             return "character " + std::to_string(k) + ", line " + std::to_string(b.line) +
                    "\n    preview: " + describe(preview, p.line) +
