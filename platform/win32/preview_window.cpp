@@ -284,7 +284,8 @@ void window::parts::open_preview() {
         refresh_preview();
         ShowWindow(created, SW_SHOWNOACTIVATE);
     } catch (...) {
-        if (!failure_in_procedure) failure_in_procedure = std::current_exception();
+        // The preview only shows; a preview that cannot be opened (no rich edit, no memory)
+        // must not end the program and take the seller's text with it.
     }
 }
 
@@ -308,7 +309,7 @@ void window::parts::refresh_preview() {
         preview_shown = text::preview_lines(html);
         show_preview_lines(preview_view, preview_shown, preview_dpi);
     } catch (...) {
-        if (!failure_in_procedure) failure_in_procedure = std::current_exception();
+        // A preview that cannot be drawn anew keeps what it showed; the program goes on.
     }
 }
 
