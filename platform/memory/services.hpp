@@ -41,8 +41,11 @@ class services final : public platform::services {
     platform::local_date today() override { return date; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
-    // The bytes go to a temporary file in the same folder, which then takes the old file's place.
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    // The bytes go to a temporary file in the same folder, which then takes the old file's place;
+    // the old first file of a pair waits under another name until the second is in place.
+    std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
+                                                      std::string_view bytes) override;
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override;
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override;
 };

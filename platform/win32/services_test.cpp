@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/win32/files.hpp"
 #include "platform/win32/module_path.hpp"
 #include "platform/win32/services.hpp"
 #include "platform/win32/system_text.hpp"
@@ -67,12 +68,12 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, ReplaceWritesExactlyTheBytesWhetherOrNotTheFileExisted) {
     const fs::path file = folder / L"bdl_html.txt";
     const std::string first("abc<BR>\r\n\0\x1A\x83\x5C", 14);
-    system.replace_file(file, first);
+    replace_whole_file(file, first);
     EXPECT_EQ(content_of(file), first);
     write(file, std::string(100000, 'x'));
-    system.replace_file(file, "short");
+    replace_whole_file(file, "short");
     EXPECT_EQ(content_of(file), "short");
-    system.replace_file(file, "");
+    replace_whole_file(file, "");
     EXPECT_EQ(content_of(file), "");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(files_in_folder(), 1u) << "a temporary file was left behind";
@@ -85,7 +86,7 @@ TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    system.replace_file(file, "new");
+    replace_whole_file(file, "new");
     CloseHandle(reader);
     EXPECT_EQ(content_of(file), "new");
 }
@@ -94,7 +95,7 @@ TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     write("bdl_text.txt", "old");
-    system.replace_file(L"bdl_text.txt", "new");
+    replace_whole_file(L"bdl_text.txt", "new");
     fs::current_path(before);
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new");
 }
@@ -103,7 +104,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
     const fs::path file = folder / L"bdl_text.txt";
     write(file, "kept");
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(error_of([&] { system.replace_file(file, "lost"); }), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(error_of([&] { replace_whole_file(file, "lost"); }), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(content_of(file), "kept");
     EXPECT_EQ(files_in_folder(), 1u);
@@ -111,7 +112,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
 
 TEST_F(ServicesTest, AMissingFolderIsReportedWithTheSystemsNumberAndText) {
     try {
-        system.replace_file(folder / L"missing" / L"bdl_text.txt", "x");
+        replace_whole_file(folder / L"missing" / L"bdl_text.txt", "x");
         FAIL() << "no failure";
     } catch (const failure& f) {
         EXPECT_TRUE(f.error_number == ERROR_PATH_NOT_FOUND || f.error_number == ERROR_DIRECTORY)

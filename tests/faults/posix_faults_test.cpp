@@ -152,7 +152,8 @@ TEST_F(faults, a_read_only_output_file_is_kept_and_the_text_stays_in_the_window)
 
     EXPECT_TRUE(told_system_error(window, EACCES));
     EXPECT_TRUE(window.questions.empty());
-    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    // The pair stays the old one: there was no text file, and there is none.
+    EXPECT_FALSE(file("bdl_text.txt"));
     EXPECT_EQ(file("bdl_html.txt"), "earlier listing");
     EXPECT_EQ(window.title(), html_mode_title());
     EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");

@@ -41,8 +41,12 @@ class services_in_folder final : public platform::services {
     std::string read_file(const std::filesystem::path& file) override {
         return real.read_file(file);
     }
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
-        real.replace_file(file, bytes);
+    std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
+                                                      std::string_view bytes) override {
+        return real.stage_file(file, bytes);
+    }
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
+        real.replace_pair(first, second);
     }
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override {
