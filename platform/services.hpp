@@ -2,7 +2,6 @@
 // The operating-system services that the program uses besides the window.
 // Paths are native paths (wide characters on Windows, bytes on Linux), never code page 932 strings.
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,10 +16,6 @@ struct local_date {
 };
 
 enum class clipboard_result { placed, busy };
-
-// The largest file that read_file reads: the edit box takes a text of this size in seconds (larger
-// ones take it minutes or the memory of the machine), and the program holds a few copies of it.
-inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
 
 // A file's new content, written and flushed into a temporary file beside the file, that has not
 // taken the file's place yet. Its end removes the temporary file unless it has.
@@ -55,7 +50,8 @@ class services {
 
     // The whole content of an existing regular file, opened read-only with others free to read and
     // write it, in a way that never waits for a writer. Anything else (a folder, a pipe, a device)
-    // and a file larger than largest_file_bytes are refused before a byte is read.
+    // and a file larger than the platform's edit box takes in seconds (its largest_file_bytes) are
+    // refused before a byte is read.
     virtual std::string read_file(const std::filesystem::path& file) = 0;
 
     // Writes the bytes into a new temporary file beside `file` and flushes them to the disk, with

@@ -61,7 +61,7 @@ std::string services::read_file(const std::filesystem::path& file) {
         errno = std::filesystem::is_directory(file, error) ? EISDIR : EINVAL;
         fail_with_errno();
     }
-    if (std::filesystem::file_size(file, error) > platform::largest_file_bytes) {
+    if (std::filesystem::file_size(file, error) > largest_file_bytes) {
         errno = EFBIG;
         fail_with_errno();
     }

@@ -2,6 +2,7 @@
 // The operating-system services for the program's tests: a settable own path and date, a clipboard
 // that can be held busy, a settable answer where the files go, and real files.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ class services final : public platform::services {
     bool program_folder_writable = true;
     // The user's own data folder for the program, made when the files first go there.
     std::filesystem::path data_folder;
+    // The largest file that read_file reads, as the Linux program's.
+    std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
     // When set, finding the output folder fails with this error number, as the attempt to create a
     // file fails on a full disk.
     std::optional<int> output_folder_failure;

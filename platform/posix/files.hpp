@@ -1,6 +1,7 @@
 #pragma once
 // Files by name with POSIX calls.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,12 @@
 #include "platform/services.hpp"
 
 namespace bidloom::platform::posix {
+
+// The largest file that read_file reads: what the Linux program's edit box (Qt's QPlainTextEdit)
+// takes in seconds. Measured offscreen on one core, a listing of 80-byte lines: 8 MiB in 0.3 s,
+// 64 MiB in 3.4 s, 128 MiB in 7.7 s (1.3 GiB of memory), 256 MiB in about twice that; Execute
+// puts the HTML into the box once more in the same time.
+inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
 
 // The whole content of an existing regular file, opened read-only without waiting for a writer
 // (a FIFO opens at once). A folder is refused with EISDIR, anything else that is no regular file

@@ -2,6 +2,7 @@
 // Reading and replacing whole files with the wide-character calls.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,11 @@
 #include "platform/services.hpp"
 
 namespace bidloom::platform::win32 {
+
+// The largest file that read_whole_file reads: what the Windows edit box takes in seconds.
+// Measured under Wine on one core, a listing of 80-byte lines: 1 MiB in 0.4 s, 8 MiB in 3.0 s,
+// 16 MiB in 6.0 s, 32 MiB in 12 s, 64 MiB in 27 s; Execute puts the HTML into the box once more.
+inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
 
 // The whole content of an existing regular file, opened read-only while others may read and write
 // it. A pipe or a device (GetFileType) is refused with ERROR_INVALID_PARAMETER, a folder with
