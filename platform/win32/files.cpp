@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,10 +104,12 @@ void remove_leftovers(const std::wstring& folder) {
 // reading shared, so that no other run's cleanup can delete it while it is open.
 HANDLE new_temporary(const std::wstring& folder, std::wstring& name) {
     constexpr wchar_t hex[] = L"0123456789ABCDEF";
-    DWORD unique = (GetTickCount() ^ (GetCurrentProcessId() << 4)) & 0xFFFF;
+    // Each name once in this run: a backup name, made and given back at once, is not given again
+    // to the next file of the pair.
+    static std::atomic<DWORD> next{GetTickCount() ^ (GetCurrentProcessId() << 4)};
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unique = unique % 0xFFFF + 1;
+        const DWORD unique = next++ % 0xFFFF + 1;
         name = folder + L"bdl";
         for (int shift = 12; shift >= 0; shift -= 4) name += hex[(unique >> shift) & 0xF];
         name += L".tmp";
@@ -146,6 +149,12 @@ class staged final : public staged_file {
     }
 };
 
+// An existing file that is no folder.
+bool is_file(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // A free name for the old file while its new content takes its place, of the temporary files'
 // kind: made and given back at once, since ReplaceFileW is not documented to replace a backup.
 std::wstring backup_name(const std::wstring& target) {
@@ -159,6 +168,11 @@ std::wstring backup_name(const std::wstring& target) {
 // another program holds is tried again; the temporary file is held again in each pause, so that
 // another run's cleanup never takes it for a leftover.
 DWORD place(staged& file, const std::wstring& backup) {
+    // A folder made in the file's place since it was staged; ReplaceFileW would move it aside
+    // under Wine.
+    const DWORD attributes = GetFileAttributesW(file.target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_ACCESS_DENIED;
     for (int attempt = 1;; ++attempt) {
         file.release();
         const bool done =
@@ -189,7 +203,7 @@ DWORD place(staged& file, const std::wstring& backup) {
 class old_first_file {
   public:
     explicit old_first_file(const staged& first) : target_(first.target) {
-        if (GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (is_file(target_)) {
             name_ = backup_name(target_);
         }
     }
@@ -238,6 +252,16 @@ class old_first_file {
     bool kept_ = false;
 };
 
+// A file larger than the window takes, with a text of the program's own where the system has none
+// for the number (Wine has none).
+failure too_large() {
+    failure refusal = system_failure(ERROR_FILE_TOO_LARGE);
+    // clang-format off
+    if (refusal.explanation.empty()) refusal.explanation = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42"; // ファイルが大きすぎます。
+    // clang-format on
+    return refusal;
+}
+
 }  // namespace
 
 void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
@@ -264,7 +288,7 @@ std::string read_whole_file(const std::filesystem::path& file) {
         throw system_failure(ERROR_ACCESS_DENIED);
     const std::uint64_t size =
         (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-    if (size > largest_file_bytes) throw system_failure(ERROR_FILE_TOO_LARGE);
+    if (size > largest_file_bytes) throw too_large();
     std::string content;
     content.reserve(static_cast<std::size_t>(size));
     std::string buffer(write_piece_bytes, '\0');
@@ -275,7 +299,7 @@ std::string read_whole_file(const std::filesystem::path& file) {
             throw last_error_failure();
         if (read == 0) break;
         // A file that grows while it is read is held to the same limit.
-        if (content.size() + read > largest_file_bytes) throw system_failure(ERROR_FILE_TOO_LARGE);
+        if (content.size() + read > largest_file_bytes) throw too_large();
         content.append(buffer.data(), read);
     }
     return content;
@@ -312,8 +336,7 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
     std::wstring second_backup;
     try {
         old.emplace(first);
-        if (GetFileAttributesW(second.target.c_str()) != INVALID_FILE_ATTRIBUTES)
-            second_backup = backup_name(second.target);
+        if (is_file(second.target)) second_backup = backup_name(second.target);
     } catch (const failure& cause) {
         throw pair_failure(cause, false);
     }
@@ -338,8 +361,7 @@ void replace_whole_file(const std::filesystem::path& file, std::string_view byte
     const std::unique_ptr<staged_file> new_content = stage_file(file, bytes);
     auto& only = static_cast<staged&>(*new_content);
     std::wstring backup;
-    if (GetFileAttributesW(only.target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        backup = backup_name(only.target);
+    if (is_file(only.target)) backup = backup_name(only.target);
     const DWORD error = place(only, backup);
     if (!backup.empty()) DeleteFileW(backup.c_str());
     if (error != ERROR_SUCCESS) throw system_failure(error);

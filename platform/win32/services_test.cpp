@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,83 @@ TEST_F(ServicesTest, ReadingAMissingFileFailsWithFileNotFoundAndItsExplanation) 
         EXPECT_FALSE(f.explanation.empty());
         EXPECT_NE(f.explanation.back(), '\n');
     }
+}
+
+// The second file of a pair that cannot take its place (its name taken by a folder once both were
+// staged): the first file is the old one again, with its attributes, or gone where there was none;
+// no temporary or backup file stays.
+TEST_F(ServicesTest, APairWhoseSecondCannotBeReplacedPutsTheFirstBack) {
+    for (const bool first_existed : {true, false}) {
+        SCOPED_TRACE(first_existed ? "an earlier text file" : "no earlier text file");
+        const fs::path text = folder / L"bdl_text.txt";
+        const fs::path html = folder / L"bdl_html.txt";
+        if (first_existed) {
+            write(text, "earlier text");
+            ASSERT_TRUE(SetFileAttributesW(text.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        {
+            const auto first = system.stage_file(text, "new text");
+            const auto second = system.stage_file(html, "new html");
+            fs::create_directories(html / L"kept");
+            try {
+                system.replace_pair(*first, *second);
+                FAIL() << "the HTML file took a folder's place";
+            } catch (const pair_failure& error) {
+                EXPECT_TRUE(error.second);
+                EXPECT_EQ(error.explanation,
+                          explanation_of(static_cast<unsigned long>(error.error_number)));
+            }
+        }
+        if (first_existed) {
+            EXPECT_EQ(content_of(text), "earlier text");
+            EXPECT_TRUE(GetFileAttributesW(text.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        } else {
+            EXPECT_FALSE(fs::exists(text));
+        }
+        EXPECT_EQ(files_in_folder(), first_existed ? 2u : 1u);
+        fs::remove_all(html);
+        SetFileAttributesW(text.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(text);
+    }
+}
+
+TEST_F(ServicesTest, APairReplacesBothFilesOnlyOnceBothAreWritten) {
+    write(folder / L"bdl_text.txt", "earlier text");
+    {
+        const auto first = system.stage_file(folder / L"bdl_text.txt", "new text");
+        const auto second = system.stage_file(folder / L"bdl_html.txt", "new html");
+        EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "earlier text");
+        EXPECT_FALSE(fs::exists(folder / L"bdl_html.txt"));
+        system.replace_pair(*first, *second);
+    }
+    EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new text");
+    EXPECT_EQ(content_of(folder / L"bdl_html.txt"), "new html");
+    EXPECT_EQ(files_in_folder(), 2u);
+}
+
+// Every byte in pieces no larger than asked, whatever the writer takes of each; a writer that
+// takes nothing ends the loop with a failure.
+TEST(WriteInPieces, EveryByteInPiecesBelowTheLimitAndShortWritesContinued) {
+    static_assert(write_piece_bytes < (std::size_t{1} << 31));
+    std::string bytes(1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    std::string written;
+    std::size_t largest = 0;
+    std::size_t calls = 0;
+    write_in_pieces(bytes, 64, [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        // Every third call takes only part of its piece.
+        const std::size_t taken = ++calls % 3 == 0 ? piece.size() / 2 + 1 : piece.size();
+        written.append(piece.substr(0, taken));
+        return taken;
+    });
+    EXPECT_EQ(written, bytes);
+    EXPECT_EQ(largest, 64u);
+
+    EXPECT_EQ(error_of([&] {
+                  write_in_pieces(bytes, 64, [](std::string_view) { return std::size_t{0}; });
+              }),
+              ERROR_WRITE_FAULT);
 }
 
 std::string clipboard_bytes(UINT format) {
