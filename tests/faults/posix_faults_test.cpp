@@ -288,7 +288,7 @@ TEST_F(pair_faults, a_full_disk_keeps_the_old_pair) {
     const std::filesystem::path disk = folder.path() / "disk";
     std::filesystem::create_directory(disk);
     std::string listing;
-    while (listing.size() < 150 * 1024) listing += "ab\r\n";
+    while (listing.size() < std::size_t{150} * 1024) listing += "ab\r\n";
     listing.resize(listing.size() - 2);
     const std::string complaint = in_child([&]() -> std::string {
         // A mount of this process's own, gone with it.
@@ -298,7 +298,7 @@ TEST_F(pair_faults, a_full_disk_keeps_the_old_pair) {
             return "skip: no tmpfs can be mounted here";
         }
         // 150 KiB of text and 300 KiB of HTML beside 128 KiB of other files on 512 KiB.
-        write_file(disk / "photo.jpg", std::string(128 * 1024, 'p'));
+        write_file(disk / "photo.jpg", std::string(std::size_t{128} * 1024, 'p'));
         write_file(disk / "bdl_text.txt", "earlier text");
         write_file(disk / "bdl_html.txt", "earlier html");
         return confirm_keeps_the_old_pair(disk, ENOSPC, listing);
@@ -369,7 +369,7 @@ class refused_start_files : public faults,
     std::filesystem::path make_file() {
         const std::string_view name = GetParam().name;
         if (name == "fifo_without_a_writer") {
-            const std::filesystem::path fifo = folder.path() / "listing.txt";
+            std::filesystem::path fifo = folder.path() / "listing.txt";
             ::mkfifo(fifo.c_str(), 0600);
             return fifo;
         }
@@ -381,7 +381,7 @@ class refused_start_files : public faults,
             return "/dev/stdin";
         }
         // One byte more than the Linux program takes, with no block of it on the disk.
-        const std::filesystem::path large = folder.path() / "listing.txt";
+        std::filesystem::path large = folder.path() / "listing.txt";
         write_file(large, "");
         ::truncate(large.c_str(), static_cast<off_t>(platform::posix::largest_file_bytes + 1));
         return large;
