@@ -92,9 +92,20 @@ std::string program_context::program_text(std::u16string_view text, where at) {
     return guarded(at, [&] { return system_.program_text(text); });
 }
 
-void program_context::replace_file(const std::filesystem::path& file, std::string_view bytes,
-                                   where at) {
-    guarded(at, [&] { system_.replace_file(file, bytes); });
+program_context::staged program_context::stage_file(const std::filesystem::path& file,
+                                                    std::string_view bytes, where at) {
+    return {guarded(at, [&] { return system_.stage_file(file, bytes); }), at.line()};
+}
+
+void program_context::replace_pair(const staged& first, const staged& second, where at) {
+    guarded(at, [&] {
+        try {
+            system_.replace_pair(*first.file, *second.file);
+        } catch (const platform::pair_failure& failure) {
+            throw fatal_error{failure.error_number, failure.explanation,
+                              failure.second ? second.line : first.line};
+        }
+    });
 }
 
 std::filesystem::path::string_type program_context::output_folder(

@@ -3,6 +3,7 @@
 // calls that turn a platform failure into a fatal error carrying the caller's source line.
 
 #include <filesystem>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -60,8 +61,15 @@ class program_context {
     platform::clipboard_result put_on_clipboard(std::string_view text, where at = where::current());
     std::string read_file(const std::filesystem::path& file, where at = where::current());
     std::string program_text(std::u16string_view text, where at = where::current());
-    void replace_file(const std::filesystem::path& file, std::string_view bytes,
+    // A file's new content staged beside it for replace_pair, and the line that staged it: a
+    // failure with this file, also in replace_pair, names that line.
+    struct staged {
+        std::unique_ptr<platform::staged_file> file;
+        unsigned line;
+    };
+    staged stage_file(const std::filesystem::path& file, std::string_view bytes,
                       where at = where::current());
+    void replace_pair(const staged& first, const staged& second, where at = where::current());
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder, where at = where::current());
 

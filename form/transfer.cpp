@@ -21,8 +21,8 @@ void confirm(program_context& context, platform::handle owner) {
     const std::string html = context.get_text(state.ed_form);
     const platform::clipboard_result clipboard = context.put_on_clipboard(html);
     try {
-        context.replace_file(output_file(*folder, text_file_name), state.listing_text);
-        context.replace_file(output_file(*folder, html_file_name), html);
+        auto text = context.stage_file(output_file(*folder, text_file_name), state.listing_text);
+        context.replace_pair(text, context.stage_file(output_file(*folder, html_file_name), html));
     } catch (const fatal_error& error) {
         context.show_fatal_notice(error);
         return;

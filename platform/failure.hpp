@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace bidloom::platform {
 
@@ -30,6 +31,12 @@ struct failure : std::runtime_error {
           explanation(std::move(text)) {}
     int error_number;
     std::string explanation;
+};
+
+// How replacing two files as a pair fails: the failure and the file of the two that it concerns.
+struct pair_failure : failure {
+    pair_failure(failure cause, bool of_second) : failure(std::move(cause)), second(of_second) {}
+    bool second;
 };
 
 }  // namespace bidloom::platform

@@ -3,6 +3,7 @@
 // Paths are native paths (wide characters on Windows, bytes on Linux), never code page 932 strings.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ struct local_date {
 };
 
 enum class clipboard_result { placed, busy };
+
+// A file's new content, written and flushed into a temporary file beside the file, that has not
+// taken the file's place yet. Its end removes the temporary file unless it has.
+class staged_file {
+  public:
+    virtual ~staged_file() = default;
+};
 
 class services {
   public:
@@ -40,13 +48,26 @@ class services {
     // program holds the clipboard.
     virtual clipboard_result put_on_clipboard(std::string_view text) = 0;
 
-    // The whole content of an existing file, opened read-only with others free to read and write
-    // it.
+    // The whole content of an existing regular file, opened read-only with others free to read and
+    // write it, in a way that never waits for a writer. Anything else (a folder, a pipe, a device)
+    // and a file larger than the platform's edit box takes in seconds (its largest_file_bytes) are
+    // refused before a byte is read.
     virtual std::string read_file(const std::filesystem::path& file) = 0;
 
-    // Replaces the file's content by the bytes in one step: the old content or the new one is
-    // there, never a part of either.
-    virtual void replace_file(const std::filesystem::path& file, std::string_view bytes) = 0;
+    // Writes the bytes into a new temporary file beside `file` and flushes them to the disk, with
+    // the permissions of the file they are to replace (a new file's where there is none). Temporary
+    // files of this kind that a killed run left in the folder are removed first; one that another
+    // running program is writing stays. A file that may not be replaced (read-only, say) is
+    // refused before anything is written.
+    virtual std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
+                                                    std::string_view bytes) = 0;
+
+    // Puts two staged files in their files' places as a pair, the first first, each in one step
+    // (a reader sees the old content or the new one, never a part). Where the second cannot take
+    // its place, the first file is put back as it was (removed where there was none), so that
+    // after a failure both files are the old ones and after success both the new ones. Throws
+    // pair_failure.
+    virtual void replace_pair(staged_file& first, staged_file& second) = 0;
 
     // The folder that the program's two files go to, ending with its separator: `program_folder`,
     // that of the program's own file, where the user can create a file in it; where the system

@@ -55,6 +55,16 @@ platform::clipboard_result services::put_on_clipboard(std::string_view text) {
 std::string services::read_file(const std::filesystem::path& file) {
     file_pointer input = open(file, false);
     if (!input) fail_with_errno();
+    // What the real layers refuse before reading: anything but a regular file, and one too large.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        errno = std::filesystem::is_directory(file, error) ? EISDIR : EINVAL;
+        fail_with_errno();
+    }
+    if (std::filesystem::file_size(file, error) > largest_file_bytes) {
+        errno = EFBIG;
+        fail_with_errno();
+    }
     std::string bytes;
     char buffer[4096];
     std::size_t count;
@@ -64,27 +74,73 @@ std::string services::read_file(const std::filesystem::path& file) {
     return bytes;
 }
 
-void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    {
-        file_pointer output = open(temporary, true);
-        if (!output) fail_with_errno();
-        const bool written =
-            std::fwrite(bytes.data(), 1, bytes.size(), output.get()) == bytes.size();
-        if (!written || std::fflush(output.get()) != 0) {
-            const int number = errno != 0 ? errno : EIO;
-            output.reset();
-            std::filesystem::remove(temporary);
-            throw platform::failure(number, std::generic_category().message(number));
-        }
+namespace {
+
+struct staged final : platform::staged_file {
+    std::filesystem::path file;
+    std::filesystem::path temporary;
+    bool placed = false;
+    ~staged() override {
+        std::error_code ignored;
+        if (!placed) std::filesystem::remove(temporary, ignored);
     }
+};
+
+[[noreturn]] void fail_with(const std::error_code& error, bool second) {
+    throw platform::pair_failure(platform::failure(error.value(), error.message()), second);
+}
+
+}  // namespace
+
+std::unique_ptr<platform::staged_file> services::stage_file(const std::filesystem::path& file,
+                                                            std::string_view bytes) {
+    // No file takes a folder's place.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+        errno = EISDIR;
+        fail_with_errno();
+    }
+    auto result = std::make_unique<staged>();
+    result->file = file;
+    result->temporary = file;
+    result->temporary += ".new";
+    file_pointer output = open(result->temporary, true);
+    if (!output) fail_with_errno();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), output.get()) == bytes.size();
+    if (!written || std::fflush(output.get()) != 0) fail_with_errno();
+    return result;
+}
+
+void services::replace_pair(platform::staged_file& first_file, platform::staged_file& second_file) {
+    auto& first = static_cast<staged&>(first_file);
+    auto& second = static_cast<staged&>(second_file);
+    std::filesystem::path old = first.file;
+    old += ".old";
     std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        throw platform::failure(error.value(), error.message());
+    const bool first_existed = std::filesystem::exists(first.file, error);
+    if (first_existed) {
+        std::filesystem::rename(first.file, old, error);
+        if (error) fail_with(error, false);
     }
+    std::filesystem::rename(first.temporary, first.file, error);
+    if (error) {
+        std::error_code ignored;
+        if (first_existed) std::filesystem::rename(old, first.file, ignored);
+        fail_with(error, false);
+    }
+    first.placed = true;
+    std::filesystem::rename(second.temporary, second.file, error);
+    if (error) {
+        std::error_code ignored;
+        if (first_existed) {
+            std::filesystem::rename(old, first.file, ignored);
+        } else {
+            std::filesystem::remove(first.file, ignored);
+        }
+        fail_with(error, true);
+    }
+    second.placed = true;
+    if (first_existed) std::filesystem::remove(old, error);
 }
 
 std::filesystem::path::string_type services::output_folder(

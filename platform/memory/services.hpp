@@ -2,6 +2,7 @@
 // The operating-system services for the program's tests: a settable own path and date, a clipboard
 // that can be held busy, a settable answer where the files go, and real files.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ class services final : public platform::services {
     bool program_folder_writable = true;
     // The user's own data folder for the program, made when the files first go there.
     std::filesystem::path data_folder;
+    // The largest file that read_file reads, as the Linux program's.
+    std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
     // When set, finding the output folder fails with this error number, as the attempt to create a
     // file fails on a full disk.
     std::optional<int> output_folder_failure;
@@ -41,8 +44,11 @@ class services final : public platform::services {
     platform::local_date today() override { return date; }
     platform::clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
-    // The bytes go to a temporary file in the same folder, which then takes the old file's place.
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    // The bytes go to a temporary file in the same folder, which then takes the old file's place;
+    // the old first file of a pair waits under another name until the second is in place.
+    std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
+                                                      std::string_view bytes) override;
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override;
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override;
 };

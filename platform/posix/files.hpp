@@ -1,19 +1,41 @@
 #pragma once
 // Files by name with POSIX calls.
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/services.hpp"
+
 namespace bidloom::platform::posix {
 
-// The whole content of an existing file, opened read-only. Throws platform::failure with errno.
+// The largest file that read_file reads: what the Linux program's edit box (Qt's QPlainTextEdit)
+// takes in seconds. Measured offscreen on one core, a listing of 80-byte lines: 8 MiB in 0.3 s,
+// 64 MiB in 3.4 s, 128 MiB in 7.7 s (1.3 GiB of memory), 256 MiB in about twice that; Execute
+// puts the HTML into the box once more in the same time.
+inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
+
+// The whole content of an existing regular file, opened read-only without waiting for a writer
+// (a FIFO opens at once). A folder is refused with EISDIR, anything else that is no regular file
+// (a FIFO, a device, a socket) with EINVAL, and a file larger than largest_file_bytes with EFBIG,
+// all before a byte is read. Throws platform::failure with errno.
 std::string read_file(const std::filesystem::path& file);
 
-// Replaces the file's content by the bytes so that a reader sees the old file or the new one, never
-// a part: the bytes go to a new file in the same folder, which is synced and renamed over the old
-// one, and the folder is synced. A file that may not be written (read-only, say) is left as it is
-// and the refusal reported, as is any other failure; the new file is removed again then.
+// stage_file of the services: the bytes in a new file ".NAME.XXXXXX" beside the file NAME, locked
+// (flock) from before its first byte until it has taken the file's place or is removed, and synced.
+// Such files of NAME that no running program holds locked are what a killed run left: they are
+// removed first. A file that may not be written (read-only, immutable) is refused with the
+// system's error before anything is written. Throws platform::failure with errno.
+std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes);
+
+// replace_pair of the services: each staged file renamed over its file, the first first, while a
+// second name (a hard link, of the temporary files' kind and locked as they are) keeps the old
+// first file, from which it is put back should the second rename fail. Throws pair_failure.
+void replace_pair(staged_file& first, staged_file& second);
+
+// One file alone, by the same steps: a reader sees the old file or the new one, never a part.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 // The user's own data folder for the program, ending with "/": bidloom/ in $XDG_DATA_HOME, or in

@@ -157,6 +157,66 @@ TEST_F(files_test, a_failed_replacement_removes_its_temporary_file) {
     }
 }
 
+// The second file of a pair that cannot take its place (its name taken by a folder once both were
+// staged): the first file is the old one again, the very file with its permissions, or gone where
+// there was none; no temporary file stays.
+TEST_F(files_test, a_pair_whose_second_rename_fails_puts_the_first_file_back) {
+    for (const bool first_existed : {true, false}) {
+        SCOPED_TRACE(first_existed ? "an earlier text file" : "no earlier text file");
+        const fs::path text = at("bdl_text.txt");
+        const fs::path html = at("bdl_html.txt");
+        struct stat before {};
+        if (first_existed) {
+            write(text, "earlier text");
+            ASSERT_EQ(::chmod(text.c_str(), 0640), 0);
+            ASSERT_EQ(::stat(text.c_str(), &before), 0);
+        }
+        {
+            const auto first = stage_file(text, "new text");
+            const auto second = stage_file(html, "new html");
+            fs::create_directories(html / "kept");
+            try {
+                replace_pair(*first, *second);
+                FAIL() << "the HTML file took a folder's place";
+            } catch (const pair_failure& error) {
+                EXPECT_TRUE(error.second);
+                EXPECT_EQ(error.error_number, EISDIR);
+                EXPECT_FALSE(error.explanation.empty());
+            }
+        }
+        struct stat after {};
+        if (first_existed) {
+            EXPECT_EQ(content(text), "earlier text");
+            ASSERT_EQ(::stat(text.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode & 0777, 0640u);
+        } else {
+            EXPECT_FALSE(fs::exists(text));
+        }
+        const std::vector<std::string> expected =
+            first_existed ? std::vector<std::string>{"bdl_html.txt", "bdl_text.txt"}
+                          : std::vector<std::string>{"bdl_html.txt"};
+        EXPECT_EQ(names(), expected);
+        fs::remove_all(html);
+        fs::remove(text);
+    }
+}
+
+TEST_F(files_test, a_pair_replaces_both_files_and_leaves_nothing_else) {
+    write(at("bdl_text.txt"), "earlier text");
+    {
+        const auto first = stage_file(at("bdl_text.txt"), "new text");
+        const auto second = stage_file(at("bdl_html.txt"), "new html");
+        // Staged, not yet in place.
+        EXPECT_EQ(content(at("bdl_text.txt")), "earlier text");
+        EXPECT_FALSE(fs::exists(at("bdl_html.txt")));
+        replace_pair(*first, *second);
+    }
+    EXPECT_EQ(content(at("bdl_text.txt")), "new text");
+    EXPECT_EQ(content(at("bdl_html.txt")), "new html");
+    EXPECT_EQ(names(), (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt"}));
+}
+
 TEST_F(files_test, the_output_folder_is_the_program_folder_where_a_file_can_be_made_there) {
     const std::string program_folder = (folder_ / "").native();
     EXPECT_EQ(output_folder(program_folder, at("data/bidloom/")), program_folder);

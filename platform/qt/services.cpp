@@ -26,8 +26,13 @@ std::string services::read_file(const std::filesystem::path& file) {
     return posix::read_file(file);
 }
 
-void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
-    posix::replace_file(file, bytes);
+std::unique_ptr<staged_file> services::stage_file(const std::filesystem::path& file,
+                                                  std::string_view bytes) {
+    return posix::stage_file(file, bytes);
+}
+
+void services::replace_pair(staged_file& first, staged_file& second) {
+    posix::replace_pair(first, second);
 }
 
 std::filesystem::path::string_type services::output_folder(

@@ -1,19 +1,52 @@
 #pragma once
 // Reading and replacing whole files with the wide-character calls.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/services.hpp"
+
 namespace bidloom::platform::win32 {
 
-// The whole content of an existing file, opened read-only while others may read and write it.
+// The largest file that read_whole_file reads: what the Windows edit box takes in seconds.
+// Measured under Wine on one core, a listing of 80-byte lines: 1 MiB in 0.4 s, 8 MiB in 3.0 s,
+// 16 MiB in 6.0 s, 32 MiB in 12 s, 64 MiB in 27 s; Execute puts the HTML into the box once more.
+inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
+
+// The whole content of an existing regular file, opened read-only while others may read and write
+// it. A pipe or a device (GetFileType) is refused with ERROR_INVALID_PARAMETER, a folder with
+// ERROR_ACCESS_DENIED and a file larger than largest_file_bytes with ERROR_FILE_TOO_LARGE, before a
+// byte is read.
 std::string read_whole_file(const std::filesystem::path& file);
 
-// Writes the bytes into a new file beside the target and puts it in the target's place in one step,
-// so that a reader sees the old content or the new one. A read-only target is left as it is and
-// reported as ERROR_ACCESS_DENIED. Throws platform::failure with the system's number.
+// stage_file of the services: the bytes in a new file "bdlXXXX.tmp" beside the target, open
+// without delete sharing from its creation until it takes the target's place, and flushed. Such
+// files that can be deleted are what a killed run left: they are removed first. A read-only target
+// or a folder is refused as ERROR_ACCESS_DENIED before anything is written.
+std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes);
+
+// replace_pair of the services: ReplaceFileW for each (which keeps the target's attributes and
+// security), the first first, its old file kept under a backup name until the second is in place
+// and put back from there should the second fail. Throws pair_failure with the system's number.
+void replace_pair(staged_file& first, staged_file& second);
+
+// One file alone, by the same steps: a reader sees the old content or the new one.
 void replace_whole_file(const std::filesystem::path& file, std::string_view bytes);
+
+// WriteFile takes at most 4 GiB at once and some writers of a file less than 2 GiB; the pieces
+// stay far below either and keep each call short.
+inline constexpr std::size_t write_piece_bytes = std::size_t{1} << 24;
+
+// Writes all the bytes by `write` in pieces of at most `largest_piece` bytes; `write` answers how
+// many of its piece it took (fewer is taken as a short write, the rest follows) or throws. A write
+// that takes nothing fails with ERROR_WRITE_FAULT rather than trying forever.
+void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
+                     const std::function<std::size_t(std::string_view)>& write);
 
 // Whether a file may be created in the folder (a name ending with its separator): a new file of the
 // program's own, made exclusively and removed at once, answers it. False where the system refuses

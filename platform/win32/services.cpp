@@ -62,8 +62,13 @@ std::string services::read_file(const std::filesystem::path& file) {
     return read_whole_file(file);
 }
 
-void services::replace_file(const std::filesystem::path& file, std::string_view bytes) {
-    replace_whole_file(file, bytes);
+std::unique_ptr<staged_file> services::stage_file(const std::filesystem::path& file,
+                                                  std::string_view bytes) {
+    return win32::stage_file(file, bytes);
+}
+
+void services::replace_pair(staged_file& first, staged_file& second) {
+    win32::replace_pair(first, second);
 }
 
 std::filesystem::path::string_type services::output_folder(

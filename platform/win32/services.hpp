@@ -20,7 +20,9 @@ class services final : public platform::services {
     local_date today() override;
     clipboard_result put_on_clipboard(std::string_view text) override;
     std::string read_file(const std::filesystem::path& file) override;
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override;
+    std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
+                                            std::string_view bytes) override;
+    void replace_pair(staged_file& first, staged_file& second) override;
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/win32/files.hpp"
 #include "platform/win32/module_path.hpp"
 #include "platform/win32/services.hpp"
 #include "platform/win32/system_text.hpp"
@@ -67,12 +69,12 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, ReplaceWritesExactlyTheBytesWhetherOrNotTheFileExisted) {
     const fs::path file = folder / L"bdl_html.txt";
     const std::string first("abc<BR>\r\n\0\x1A\x83\x5C", 14);
-    system.replace_file(file, first);
+    replace_whole_file(file, first);
     EXPECT_EQ(content_of(file), first);
     write(file, std::string(100000, 'x'));
-    system.replace_file(file, "short");
+    replace_whole_file(file, "short");
     EXPECT_EQ(content_of(file), "short");
-    system.replace_file(file, "");
+    replace_whole_file(file, "");
     EXPECT_EQ(content_of(file), "");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(files_in_folder(), 1u) << "a temporary file was left behind";
@@ -85,7 +87,7 @@ TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    system.replace_file(file, "new");
+    replace_whole_file(file, "new");
     CloseHandle(reader);
     EXPECT_EQ(content_of(file), "new");
 }
@@ -94,7 +96,7 @@ TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     write("bdl_text.txt", "old");
-    system.replace_file(L"bdl_text.txt", "new");
+    replace_whole_file(L"bdl_text.txt", "new");
     fs::current_path(before);
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new");
 }
@@ -103,7 +105,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
     const fs::path file = folder / L"bdl_text.txt";
     write(file, "kept");
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(error_of([&] { system.replace_file(file, "lost"); }), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(error_of([&] { replace_whole_file(file, "lost"); }), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(content_of(file), "kept");
     EXPECT_EQ(files_in_folder(), 1u);
@@ -111,7 +113,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
 
 TEST_F(ServicesTest, AMissingFolderIsReportedWithTheSystemsNumberAndText) {
     try {
-        system.replace_file(folder / L"missing" / L"bdl_text.txt", "x");
+        replace_whole_file(folder / L"missing" / L"bdl_text.txt", "x");
         FAIL() << "no failure";
     } catch (const failure& f) {
         EXPECT_TRUE(f.error_number == ERROR_PATH_NOT_FOUND || f.error_number == ERROR_DIRECTORY)
@@ -142,6 +144,83 @@ TEST_F(ServicesTest, ReadingAMissingFileFailsWithFileNotFoundAndItsExplanation) 
         EXPECT_FALSE(f.explanation.empty());
         EXPECT_NE(f.explanation.back(), '\n');
     }
+}
+
+// The second file of a pair that cannot take its place (its name taken by a folder once both were
+// staged): the first file is the old one again, with its attributes, or gone where there was none;
+// no temporary or backup file stays.
+TEST_F(ServicesTest, APairWhoseSecondCannotBeReplacedPutsTheFirstBack) {
+    for (const bool first_existed : {true, false}) {
+        SCOPED_TRACE(first_existed ? "an earlier text file" : "no earlier text file");
+        const fs::path text = folder / L"bdl_text.txt";
+        const fs::path html = folder / L"bdl_html.txt";
+        if (first_existed) {
+            write(text, "earlier text");
+            ASSERT_TRUE(SetFileAttributesW(text.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        {
+            const auto first = system.stage_file(text, "new text");
+            const auto second = system.stage_file(html, "new html");
+            fs::create_directories(html / L"kept");
+            try {
+                system.replace_pair(*first, *second);
+                FAIL() << "the HTML file took a folder's place";
+            } catch (const pair_failure& error) {
+                EXPECT_TRUE(error.second);
+                EXPECT_EQ(error.explanation,
+                          explanation_of(static_cast<unsigned long>(error.error_number)));
+            }
+        }
+        if (first_existed) {
+            EXPECT_EQ(content_of(text), "earlier text");
+            EXPECT_TRUE(GetFileAttributesW(text.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        } else {
+            EXPECT_FALSE(fs::exists(text));
+        }
+        EXPECT_EQ(files_in_folder(), first_existed ? 2u : 1u);
+        fs::remove_all(html);
+        SetFileAttributesW(text.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(text);
+    }
+}
+
+TEST_F(ServicesTest, APairReplacesBothFilesOnlyOnceBothAreWritten) {
+    write(folder / L"bdl_text.txt", "earlier text");
+    {
+        const auto first = system.stage_file(folder / L"bdl_text.txt", "new text");
+        const auto second = system.stage_file(folder / L"bdl_html.txt", "new html");
+        EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "earlier text");
+        EXPECT_FALSE(fs::exists(folder / L"bdl_html.txt"));
+        system.replace_pair(*first, *second);
+    }
+    EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new text");
+    EXPECT_EQ(content_of(folder / L"bdl_html.txt"), "new html");
+    EXPECT_EQ(files_in_folder(), 2u);
+}
+
+// Every byte in pieces no larger than asked, whatever the writer takes of each; a writer that
+// takes nothing ends the loop with a failure.
+TEST(WriteInPieces, EveryByteInPiecesBelowTheLimitAndShortWritesContinued) {
+    static_assert(write_piece_bytes < (std::size_t{1} << 31));
+    std::string bytes(1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    std::string written;
+    std::size_t largest = 0;
+    std::size_t calls = 0;
+    write_in_pieces(bytes, 64, [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        // Every third call takes only part of its piece.
+        const std::size_t taken = ++calls % 3 == 0 ? piece.size() / 2 + 1 : piece.size();
+        written.append(piece.substr(0, taken));
+        return taken;
+    });
+    EXPECT_EQ(written, bytes);
+    EXPECT_EQ(largest, 64u);
+
+    EXPECT_EQ(error_of([&] {
+                  write_in_pieces(bytes, 64, [](std::string_view) { return std::size_t{0}; });
+              }),
+              ERROR_WRITE_FAULT);
 }
 
 std::string clipboard_bytes(UINT format) {

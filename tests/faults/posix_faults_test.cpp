@@ -4,15 +4,23 @@
 // program says what happened, and the seller's text stays in the window or reaches both files.
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "app/run.hpp"
@@ -65,6 +73,39 @@ void as_ordinary_user(const std::function<std::string()>& body) {
             _exit(complaint.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Runs `body` in a child process that must end within `seconds`; what it complained of, empty for
+// nothing. A body that answers "skip: ..." found what it needs missing.
+std::string in_child(const std::function<std::string()>& body, unsigned seconds = 30) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(report[0]);
+        ::alarm(seconds);
+        const std::string complaint = body();
+        if (::write(report[1], complaint.data(), complaint.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    ::close(report[1]);
+    std::string complaint;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(report[0], buffer, sizeof buffer)) > 0) {
+        complaint.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        complaint += "ended by signal " + std::to_string(WTERMSIG(status));
+        if (WTERMSIG(status) == SIGALRM) complaint += " after " + std::to_string(seconds) + " s";
+    } else if (WEXITSTATUS(status) != 0) {
+        complaint += "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return complaint;
 }
 
 TEST_F(faults, a_read_only_program_folder_sends_both_files_to_the_data_folder) {
@@ -152,10 +193,153 @@ TEST_F(faults, a_read_only_output_file_is_kept_and_the_text_stays_in_the_window)
 
     EXPECT_TRUE(told_system_error(window, EACCES));
     EXPECT_TRUE(window.questions.empty());
-    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    // The pair stays the old one: there was no text file, and there is none.
+    EXPECT_FALSE(file("bdl_text.txt"));
     EXPECT_EQ(file("bdl_html.txt"), "earlier listing");
     EXPECT_EQ(window.title(), html_mode_title());
     EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
+}
+
+// A file's attribute flags (chattr), a flag set for a test and taken off again at its end.
+class attribute_flags {
+  public:
+    explicit attribute_flags(const char* file) : fd_(::open(file, O_RDONLY | O_CLOEXEC)) {}
+    attribute_flags(const attribute_flags&) = delete;
+    attribute_flags& operator=(const attribute_flags&) = delete;
+    ~attribute_flags() {
+        if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &old_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool set(int flag) {
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &old_) != 0) return false;
+        int flags = old_ | flag;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        return set_;
+    }
+
+  private:
+    int fd_;
+    int old_ = 0;
+    bool set_ = false;
+};
+
+// Every file in the folder with its permissions and bytes.
+std::map<std::string, std::string> folder_state(const std::filesystem::path& where) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : std::filesystem::directory_iterator(where)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::string content = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
+        if (S_ISREG(status.st_mode)) {
+            std::ifstream input(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << input.rdbuf();
+            content += ": " + bytes.str();
+        }
+        state[entry.path().filename()] = content;
+    }
+    return state;
+}
+
+// Confirm of `listing` in the program's folder `where`, where the system refuses bdl_html.txt
+// with `error`: what differs from the old pair staying as it was, nothing else left in the folder,
+// and the notice of the error at the line that writes bdl_html.txt.
+class pair_faults : public faults {
+  protected:
+    std::string confirm_keeps_the_old_pair(const std::filesystem::path& where, int error,
+                                           const std::string& listing = "new listing") {
+        system.own_file = where / "bidloom";
+        const auto before = folder_state(where);
+        window.seller.type(listing);
+        window.seller.press("BT_1");
+        window.seller.press("BT_1");
+        std::ostringstream complaint;
+        if (const int status = run(); status != 0) complaint << "status " << status << "\n";
+        if (!told_system_error(window, error)) {
+            complaint << told_system_error(window, error).message() << "\n";
+        } else if (read_fatal_error(window.notices[0].text)->line != 25) {
+            complaint << "line " << read_fatal_error(window.notices[0].text)->line << "\n";
+        }
+        const auto after = folder_state(where);
+        for (const auto& [name, content] : after) {
+            const auto old = before.find(name);
+            if (old == before.end()) {
+                complaint << "new in the folder: " << name << "\n";
+            } else if (old->second != content) {
+                complaint << name << " changed: " << readable(content) << "\n";
+            }
+        }
+        for (const auto& [name, content] : before) {
+            if (!after.contains(name)) complaint << "gone: " << name << "\n";
+        }
+        std::string html;
+        for (std::size_t at = 0, end = 0; at < listing.size(); at = end + 2) {
+            end = std::min(listing.find("\r\n", at), listing.size());
+            html += listing.substr(at, end - at) + "<BR>\r\n";
+        }
+        if (window.text("ED_FORM") != html) complaint << "ED_FORM lost the text\n";
+        return complaint.str();
+    }
+};
+
+// The disk fills up with the HTML file, once the text file's new content is written.
+TEST_F(pair_faults, a_full_disk_keeps_the_old_pair) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system takes root";
+    const std::filesystem::path disk = folder.path() / "disk";
+    std::filesystem::create_directory(disk);
+    std::string listing;
+    while (listing.size() < std::size_t{150} * 1024) listing += "ab\r\n";
+    listing.resize(listing.size() - 2);
+    const std::string complaint = in_child([&]() -> std::string {
+        // A mount of this process's own, gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0) {
+            return "skip: no tmpfs can be mounted here";
+        }
+        // 150 KiB of text and 300 KiB of HTML beside 128 KiB of other files on 512 KiB.
+        write_file(disk / "photo.jpg", std::string(std::size_t{128} * 1024, 'p'));
+        write_file(disk / "bdl_text.txt", "earlier text");
+        write_file(disk / "bdl_html.txt", "earlier html");
+        return confirm_keeps_the_old_pair(disk, ENOSPC, listing);
+    });
+    if (complaint.starts_with("skip:")) GTEST_SKIP() << complaint;
+    EXPECT_EQ(complaint, "");
+}
+
+TEST_F(pair_faults, a_directory_in_place_of_the_html_file_keeps_the_old_pair) {
+    write_file("bdl_text.txt", "earlier text");
+    std::filesystem::create_directory(folder.path() / "bdl_html.txt");
+    write_file(folder.path() / "bdl_html.txt" / "inside", "x");
+    EXPECT_EQ(confirm_keeps_the_old_pair(folder.path(), EISDIR), "");
+}
+
+// In a folder where anyone may make files but only a file's owner may rename or remove it (as
+// /tmp), the HTML file of another user can be written but not replaced: the rename fails once the
+// text file has taken its place, and the old text file comes back.
+TEST_F(pair_faults, an_html_file_of_another_user_in_a_shared_folder_keeps_the_old_pair) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of two users take root to make";
+    const std::filesystem::path shared = folder.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    write_file(shared / "bdl_html.txt", "earlier html of root");
+    ASSERT_EQ(::chmod((shared / "bdl_html.txt").c_str(), 0666), 0);
+    write_file(shared / "bdl_text.txt", "earlier text of the seller");
+    ASSERT_EQ(::chown((shared / "bdl_text.txt").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod((shared / "bdl_text.txt").c_str(), 0600), 0);
+    EXPECT_EQ(in_child([&]() -> std::string {
+                  if (setgid(nobody) != 0 || setuid(nobody) != 0) return "not an ordinary user";
+                  return confirm_keeps_the_old_pair(shared, EPERM);
+              }),
+              "");
+}
+
+TEST_F(pair_faults, an_immutable_html_file_keeps_the_old_pair) {
+    write_file("bdl_text.txt", "earlier text");
+    write_file("bdl_html.txt", "earlier html");
+    attribute_flags html((folder.path() / "bdl_html.txt").c_str());
+    if (!html.set(FS_IMMUTABLE_FL)) GTEST_SKIP() << "no immutable files here (root on ext4, say)";
+    EXPECT_EQ(confirm_keeps_the_old_pair(folder.path(), EPERM), "");
 }
 
 TEST_F(faults, a_directory_named_as_the_file_ends_start_up_with_the_system_error) {
@@ -164,6 +348,151 @@ TEST_F(faults, a_directory_named_as_the_file_ends_start_up_with_the_system_error
     EXPECT_TRUE(told_system_error(window, EISDIR));
     EXPECT_EQ(window.title(), text_mode_title());
     EXPECT_EQ(window.text("ED_FORM"), "");
+}
+
+// A file given at start that is no regular file, or one larger than the window takes, ends
+// start-up with the fatal-error notice at the line that reads it, at once: nothing waits for a
+// writer that never comes, and nothing reads without end.
+struct refused_start_file {
+    const char* name;
+    int error;
+};
+
+void PrintTo(const refused_start_file& example, std::ostream* out) {
+    *out << example.name;
+}
+
+class refused_start_files : public faults,
+                            public ::testing::WithParamInterface<refused_start_file> {
+  protected:
+    // The file of the example, made in the child process that runs the program.
+    std::filesystem::path make_file() {
+        const std::string_view name = GetParam().name;
+        if (name == "fifo_without_a_writer") {
+            std::filesystem::path fifo = folder.path() / "listing.txt";
+            ::mkfifo(fifo.c_str(), 0600);
+            return fifo;
+        }
+        if (name == "endless_device") return "/dev/zero";
+        if (name == "standard_input_from_a_pipe") {
+            // The writing end stays open: a read would wait for ever.
+            int ends[2];
+            if (::pipe(ends) == 0) ::dup2(ends[0], 0);
+            return "/dev/stdin";
+        }
+        // One byte more than the Linux program takes, with no block of it on the disk.
+        std::filesystem::path large = folder.path() / "listing.txt";
+        write_file(large, "");
+        ::truncate(large.c_str(), static_cast<off_t>(platform::posix::largest_file_bytes + 1));
+        return large;
+    }
+};
+
+TEST_P(refused_start_files, end_start_up_at_once_with_the_notice) {
+    EXPECT_EQ(in_child(
+                  [&] {
+                      std::ostringstream complaint;
+                      if (const int status = run(make_file()); status != 1)
+                          complaint << "status " << status << "\n";
+                      if (!told_system_error(window, GetParam().error)) {
+                          complaint << told_system_error(window, GetParam().error).message();
+                      } else if (read_fatal_error(window.notices[0].text)->line != 23) {
+                          complaint << "line " << read_fatal_error(window.notices[0].text)->line;
+                      }
+                      if (window.text("ED_FORM") != "") complaint << "text in ED_FORM\n";
+                      return complaint.str();
+                  },
+                  10),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(faults, refused_start_files,
+                         ::testing::Values(refused_start_file{"fifo_without_a_writer", EINVAL},
+                                           refused_start_file{"endless_device", EINVAL},
+                                           refused_start_file{"standard_input_from_a_pipe", EINVAL},
+                                           refused_start_file{"larger_than_the_window_takes",
+                                                              EFBIG}),
+                         [](const auto& example) { return std::string(example.param.name); });
+
+// A file of the temporary files' kind held locked by another process until `let_go`.
+class locked_by_another_process {
+  public:
+    explicit locked_by_another_process(const std::filesystem::path& file) {
+        int held[2];
+        if (::pipe(held) != 0 || ::pipe(let_go_) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(held[0]);
+            ::close(let_go_[1]);
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "partial", 7) != 7) _exit(2);
+            if (::write(held[1], "h", 1) != 1) _exit(3);
+            char ignored;
+            while (::read(let_go_[0], &ignored, 1) > 0) {
+            }
+            _exit(0);
+        }
+        ::close(held[1]);
+        ::close(let_go_[0]);
+        char said = 0;
+        holds_ = ::read(held[0], &said, 1) == 1 && said == 'h';
+        ::close(held[0]);
+    }
+    locked_by_another_process(const locked_by_another_process&) = delete;
+    locked_by_another_process& operator=(const locked_by_another_process&) = delete;
+    ~locked_by_another_process() {
+        ::close(let_go_[1]);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    bool holds() const { return holds_; }
+
+  private:
+    int let_go_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool holds_ = false;
+};
+
+TEST_F(faults, confirm_removes_what_a_killed_run_left_and_nothing_in_use) {
+    // A run killed while it wrote the HTML file.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        auto staged = platform::posix::stage_file(folder.path() / "bdl_html.txt", "half of it");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        left.push_back(entry.path().filename());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(left[0].starts_with(".bdl_html.txt.")) << left[0];
+    // Another run that is writing the text file now.
+    const locked_by_another_process other(folder.path() / ".bdl_text.txt.Wr1t3s");
+    ASSERT_TRUE(other.holds());
+    // Names of other kinds.
+    const std::vector<std::string> others = {".bdl_text.txt.12345",  ".bdl_text.txt.1234567",
+                                             "bdl_text.txt.ABC123",  ".bdl_notes.txt.ABC123",
+                                             ".bdl_text.txt.A-C123", ".bdl_html.txt.Fold3r"};
+    for (const std::string& name : others) write_file(name, "the seller's own");
+    std::filesystem::remove(folder.path() / others.back());
+    std::filesystem::create_directory(folder.path() / others.back());
+    window.seller.type("abc");
+    window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
+    EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / left[0]));
+    EXPECT_EQ(file(".bdl_text.txt.Wr1t3s"), "partial");
+    for (const std::string& name : others) {
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+    }
 }
 
 TEST_F(faults, a_file_named_in_double_byte_characters_is_loaded_and_transferred) {

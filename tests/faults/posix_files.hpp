@@ -36,8 +36,12 @@ class posix_files final : public platform::services {
     std::string read_file(const std::filesystem::path& file) override {
         return platform::posix::read_file(file);
     }
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
-        platform::posix::replace_file(file, bytes);
+    std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
+                                                      std::string_view bytes) override {
+        return platform::posix::stage_file(file, bytes);
+    }
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
+        platform::posix::replace_pair(first, second);
     }
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override {

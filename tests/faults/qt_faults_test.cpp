@@ -168,6 +168,8 @@ class qt_faults_test : public QObject {
             QCOMPARE(seller_->text("ED_FORM"), std::string("abc<BR>\r\n"));
             QCOMPARE(seller_->text("BT_1"), std::string(bidloom::form::confirm_caption));
             QCOMPARE(file_content(output(bidloom::form::html_file_name)), std::string("earlier"));
+            // The pair stays the old one: no text file before, none now.
+            QVERIFY(!std::filesystem::exists(output(bidloom::form::text_file_name)));
             ::chmod(output(bidloom::form::html_file_name).c_str(), 0644);
             bidloom::qt_testing::answer_next_box(QMessageBox::Yes);
         });

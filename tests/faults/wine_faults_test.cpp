@@ -10,9 +10,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "app/run.hpp"
+#include "platform/win32/files.hpp"
 #include "platform/win32/services.hpp"
 #include "tests/faults/holder.hpp"
 #include "tests/program/program_fixture.hpp"
@@ -41,8 +44,12 @@ class services_in_folder final : public platform::services {
     std::string read_file(const std::filesystem::path& file) override {
         return real.read_file(file);
     }
-    void replace_file(const std::filesystem::path& file, std::string_view bytes) override {
-        real.replace_file(file, bytes);
+    std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
+                                                      std::string_view bytes) override {
+        return real.stage_file(file, bytes);
+    }
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
+        real.replace_pair(first, second);
     }
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder) override {
@@ -149,11 +156,19 @@ TEST_F(wine_faults, a_clipboard_held_for_long_is_reported_and_the_files_are_writ
 }
 
 TEST_F(wine_faults, an_output_file_held_without_sharing_is_reported_and_the_text_stays) {
+    write_file(in_folder("bdl_text.txt"), "earlier text");
     write_file(in_folder("bdl_html.txt"), "earlier");
     // Held until the seller has seen the notice: longer than the program tries again.
     holder other(L"file \"" + in_folder("bdl_html.txt").native() + L"\"");
     type_execute_confirm([&] { ASSERT_TRUE(other.holds()); });
-    window.seller.meanwhile([&] { other.finish(); });
+    window.seller.meanwhile([&] {
+        // The pair is the old one: the text file was put back, and nothing else is left.
+        EXPECT_EQ(file("bdl_text.txt"), "earlier text");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+        other.finish();
+    });
     window.seller.press("BT_1");
     window.answers.push_back(answer::yes);
 
@@ -185,6 +200,71 @@ TEST_F(wine_faults, a_directory_named_as_the_file_ends_start_up_with_the_system_
     EXPECT_EQ(run(folder.path() / "listing"), 1);
     EXPECT_TRUE(told_system_error(window, ERROR_ACCESS_DENIED));
     EXPECT_EQ(window.text("ED_FORM"), "");
+}
+
+TEST_F(wine_faults, confirm_removes_what_a_killed_run_left_and_nothing_in_use) {
+    // Temporary files of a killed run, in the names this version and earlier ones gave them.
+    const std::vector<std::string> left = {"bdl1A2B.tmp", "bdlf.tmp", "BDL0C0D.TMP"};
+    for (const std::string& name : left) write_file(in_folder(name), "half of it");
+    // One that another run is writing now, open without delete sharing.
+    holder other(L"file \"" + in_folder("bdlBEEF.tmp").native() + L"\"");
+    ASSERT_TRUE(other.holds());
+    // Names of other kinds.
+    const std::vector<std::string> others = {"bdl12345.tmp", "bdlXYZ.tmp", "bdl1A2B.txt",
+                                             "abc1A2B.tmp",  "bdl.tmp",    "bdl_probe_1_0.tmp"};
+    for (const std::string& name : others) write_file(in_folder(name), "the seller's own");
+    type_execute_confirm([] {});
+    window.answers.push_back(answer::no);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(file("bdl_text.txt"), typed);
+    EXPECT_EQ(file("bdl_html.txt"), html);
+    for (const std::string& name : left) EXPECT_FALSE(file(name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(in_folder("bdlBEEF.tmp")));
+    for (const std::string& name : others) EXPECT_EQ(file(name), "the seller's own") << name;
+    other.finish();
+}
+
+// A file given at start that is no file on a disk, or one larger than the window takes, ends
+// start-up with the fatal-error notice at once, nothing read.
+TEST_F(wine_faults, start_up_refuses_devices_pipes_and_files_too_large_for_the_window) {
+    struct example {
+        const char* name;
+        std::filesystem::path file;
+        DWORD error;
+    };
+    // A pipe that its server never writes to.
+    const std::wstring pipe_name =
+        L"\\\\.\\pipe\\bidloom-faults-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0,
+                                   0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    // One byte more than the window takes, none of it written.
+    const std::filesystem::path large = in_folder("large.txt");
+    {
+        HANDLE file = CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size{};
+        size.QuadPart = static_cast<LONGLONG>(platform::win32::largest_file_bytes + 1);
+        EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+    }
+    const example examples[] = {
+        {"the null device", L"NUL", ERROR_INVALID_PARAMETER},
+        {"a pipe", pipe_name, ERROR_INVALID_PARAMETER},
+        {"a file too large", large, ERROR_FILE_TOO_LARGE},
+    };
+    for (const example& each : examples) {
+        SCOPED_TRACE(each.name);
+        memory_window fresh;
+        EXPECT_EQ(app::run(fresh, system, each.file.native()), 1);
+        EXPECT_TRUE(told_system_error(fresh, static_cast<int>(each.error)));
+        EXPECT_EQ(fresh.text("ED_FORM"), "");
+    }
+    CloseHandle(pipe);
 }
 
 // ソ and 表 end with the byte 5C, the separator of code page 932 paths.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "form/captions.hpp"
@@ -113,6 +114,8 @@ TEST_F(program_faults, a_read_only_output_file_is_reported_and_the_text_stays) {
     EXPECT_FALSE(bidloom.wait_exit(std::chrono::milliseconds(0)).has_value());
     EXPECT_EQ(bidloom.text("ED_FORM"), "abc<BR>\r\n");
     EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"), "earlier");
+    // The pair stays the old one: no text file before, none now.
+    EXPECT_FALSE(std::filesystem::exists(folder.path / L"bdl_text.txt"));
     SetFileAttributesW((folder.path / L"bdl_html.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
     click(bidloom.control("BT_1"));
     box = bidloom.wait_box();

@@ -89,8 +89,12 @@ class test_services final : public platform::services {
         return real.put_on_clipboard(text);
     }
     std::string read_file(const fs::path& file) override { return real.read_file(file); }
-    void replace_file(const fs::path& file, std::string_view bytes) override {
-        real.replace_file(file, bytes);
+    std::unique_ptr<platform::staged_file> stage_file(const fs::path& file,
+                                                      std::string_view bytes) override {
+        return real.stage_file(file, bytes);
+    }
+    void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
+        real.replace_pair(first, second);
     }
     fs::path::string_type output_folder(const fs::path::string_type& program_folder) override {
         return real.output_folder(program_folder);
