@@ -1,7 +1,8 @@
 // The preview against a real browser: every fixture's HTML (the preview's own fixtures, what 変換
 // makes of the marks' fixtures, and the pages written for this comparison) laid out by headless
-// Chromium in one page, character by character, and drawn by the preview's parser: the same
-// characters, in the same lines, colours, weights and sizes (each BIG 1.2 times larger).
+// Chromium in one page, character by character, and drawn by the preview's parser and by the Qt
+// preview window: the same characters, in the same lines, colours, weights and sizes (each BIG 1.2
+// times larger).
 //
 // Left out, and counted: HTML that holds block elements (P, DIV, HR, TABLE ...), which a browser
 // draws as lines of their own and the preview does not, and HTML whose bytes a browser decodes
@@ -293,6 +294,97 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The code points of UTF-8 text that is known to be well formed.
+std::vector<char32_t> code_points(std::string_view utf8) {
+    std::vector<char32_t> out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
+        for (std::size_t k = 1; k < length && at + k < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+        out.push_back(c);
+        at += length;
+    }
+    return out;
+}
+
+// A JSON string from `at` (its opening quote) on, as UTF-8; `at` moves past its closing quote.
+std::string json_string(std::string_view json, std::size_t& at) {
+    std::string out;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+        if (json[at] != '\\') {
+            out += json[at];
+        } else if (json[++at] == 'u') {
+            append_utf8(out, static_cast<char32_t>(
+                                 std::stoul(std::string(json.substr(at + 1, 4)), nullptr, 16)));
+            at += 4;
+        } else {
+            out += json[at];
+        }
+    }
+    ++at;
+    return out;
+}
+
+// The page's own colour and black are one colour to the Qt preview, which draws the page black.
+std::vector<drawn> page_colour_as_black(std::vector<drawn> characters) {
+    for (drawn& d : characters)
+        if (d.colour == 0x000000) d.colour.reset();
+    return characters;
+}
+
+// What the Qt preview window drew for each case, as qt_preview_lines reads it back from the
+// window: one launch for every case.
+std::map<std::size_t, std::vector<drawn>> qt_characters(const std::vector<page_case>& cases,
+                                                        const fs::path& folder,
+                                                        std::string& fault) {
+    std::string command = "timeout 120 '" BIDLOOM_QT_PREVIEW_LINES "'";
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const fs::path file = folder / (std::to_string(n) + ".html");
+        std::ofstream(file, std::ios::binary) << cases[n].html;
+        command += " '" + file.string() + "'";
+    }
+    command +=
+        " > '" + (folder / "qt.txt").string() + "' 2> '" + (folder / "qt.log").string() + "'";
+    std::map<std::size_t, std::vector<drawn>> out;
+    if (std::system(command.c_str()) != 0) {
+        fault = command + "\n" + read_file(folder / "qt.log");
+        return out;
+    }
+    std::stringstream lines(read_file(folder / "qt.txt"));
+    std::string line;
+    std::size_t index = 0, line_number = 0;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("# ")) {
+            index = std::stoul(fs::path(line.substr(2)).stem().string());
+            line_number = 0;
+            out[index];
+            continue;
+        }
+        // [{"text":"...","colour":"#rrggbb","weight":700,"size":19.2},...]
+        for (std::size_t at = line.find("{\"text\":"); at != std::string::npos;
+             at = line.find("{\"text\":", at)) {
+            at += 8;
+            const std::string text = json_string(line, at);
+            unsigned colour = 0;
+            int weight = 0;
+            double size = 0;
+            if (std::sscanf(line.c_str() + at, ",\"colour\":\"#%6x\",\"weight\":%d,\"size\":%lf",
+                            &colour, &weight, &size) != 3) {
+                fault = "cannot read the drawn line \"" + line + "\"";
+                return out;
+            }
+            for (const char32_t c : code_points(text)) {
+                out[index].push_back({line_number, same_character(c), weight >= 600, size / 16,
+                                      colour == 0 ? std::nullopt : std::optional(colour)});
+            }
+        }
+        ++line_number;
+    }
+    return out;
+}
+
 TEST(browser, draws_every_fixture_as_the_preview_does) {
     const std::optional<fs::path> chromium = find_chromium();
     if (!chromium) GTEST_SKIP() << "chromium is not installed";
@@ -335,7 +427,6 @@ TEST(browser, draws_every_fixture_as_the_preview_does) {
     const auto browser = browser_characters(dom, fault);
     ASSERT_EQ(status, 0) << command << "\n" << read_file(folder / "chromium.log");
     ASSERT_TRUE(fault.empty()) << fault << "\n" << read_file(folder / "chromium.log");
-    fs::remove_all(folder);
 
     std::size_t characters = 0;
     for (std::size_t n = 0; n < cases.size(); ++n) {
@@ -353,6 +444,22 @@ TEST(browser, draws_every_fixture_as_the_preview_does) {
     for (const auto& [reason, count] : left_out) {
         std::cout << "Left out " << count << " for " << reason << ".\n";
     }
+
+    // The same pieces as the Qt preview window draws them.
+    const auto qt = qt_characters(cases, folder, fault);
+    ASSERT_TRUE(fault.empty()) << fault;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const auto drawn_by_qt = qt.find(n);
+        const auto found = browser.find(n);
+        const std::vector<drawn> none;
+        const std::string differs =
+            difference(page_colour_as_black(drawn_by_qt == qt.end() ? none : drawn_by_qt->second),
+                       page_colour_as_black(found == browser.end() ? none : found->second));
+        EXPECT_TRUE(differs.empty())
+            << cases[n].where << " in the Qt preview window: " << readable(cases[n].html) << "\n  "
+            << differs;
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

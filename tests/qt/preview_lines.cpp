@@ -1,9 +1,11 @@
-// qt_preview_lines FILE: what the Qt preview window draws for the listing's HTML in FILE (code page
-// 932 bytes, as the box holds it in HTML mode), to be set beside what a browser draws. The preview
-// is opened by MAINFORM's menu item, on Qt's offscreen platform unless QT_QPA_PLATFORM names
-// another, and read back from its document.
+// qt_preview_lines FILE...: what the Qt preview window draws for the listing's HTML in each FILE
+// (code page 932 bytes, as the box holds it in HTML mode), to be set beside what a browser draws.
+// The preview is opened once by MAINFORM's menu item, on Qt's offscreen platform unless
+// QT_QPA_PLATFORM names another, drawn anew for each file as it follows a change of the title, and
+// read back from its document.
 //
-// Prints one line of JSON (UTF-8) for each line that the preview drew, an array of its runs:
+// For each file, a line "# FILE", then one line of JSON (UTF-8) for each line that the preview
+// drew, an array of its runs:
 //   [{"text":"赤","colour":"#ff0000","weight":700,"size":19.2}, ...]
 // colour as #rrggbb, weight 400 or 700, size the font size in CSS pixels; neighbouring runs of the
 // same look are one run, an empty line is []. Exits 0, or 2 for a wrong call or a file that
@@ -46,20 +48,29 @@ QString json_string(const QString& text) {
     return out + "\"";
 }
 
+// The lines that the preview drew, as JSON, through the same buffer as the files' names.
+void print_lines(const QTextEdit& view) {
+    for (const bidloom::platform::qt::drawn_line& line :
+         bidloom::platform::qt::drawn_lines(*view.document())) {
+        QStringList runs;
+        for (const bidloom::platform::qt::drawn_run& run : line) {
+            runs << QString("{\"text\":%1,\"colour\":\"%2\",\"weight\":%3,\"size\":%4}")
+                        .arg(json_string(run.text), run.colour.name(), QString::number(run.weight),
+                             QString::number(run.pixels));
+        }
+        const QByteArray printed = ("[" + runs.join(",") + "]\n").toUtf8();
+        std::fwrite(printed.constData(), 1, static_cast<std::size_t>(printed.size()), stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: qt_preview_lines FILE\n", stderr);
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "qt_preview_lines: cannot read %s\n", argv[1]);
+    if (argc < 2) {
+        std::fputs("usage: qt_preview_lines FILE...\n", stderr);
         return 2;
     }
     file_source source;
-    source.html.assign(std::istreambuf_iterator<char>(in), {});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
@@ -81,16 +92,18 @@ int main(int argc, char** argv) {
     auto* view = qobject_cast<QTextEdit*>(window.preview_window());
     if (view == nullptr) return 1;
 
-    for (const bidloom::platform::qt::drawn_line& line :
-         bidloom::platform::qt::drawn_lines(*view->document())) {
-        QStringList runs;
-        for (const bidloom::platform::qt::drawn_run& run : line) {
-            runs << QString("{\"text\":%1,\"colour\":\"%2\",\"weight\":%3,\"size\":%4}")
-                        .arg(json_string(run.text), run.colour.name(), QString::number(run.weight),
-                             QString::number(run.pixels));
+    for (int file = 1; file < argc; ++file) {
+        std::ifstream in(argv[file], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "qt_preview_lines: cannot read %s\n", argv[file]);
+            return 2;
         }
-        const QByteArray printed = ("[" + runs.join(",") + "]\n").toUtf8();
-        std::fwrite(printed.constData(), 1, static_cast<std::size_t>(printed.size()), stdout);
+        source.html.assign(std::istreambuf_iterator<char>(in), {});
+        // A new title, which the preview follows as it follows a change of mode.
+        window.set_text(window.form(), "file " + std::to_string(file));
+        window.process_pending();
+        std::printf("# %s\n", argv[file]);
+        print_lines(*view);
     }
     return 0;
 }
