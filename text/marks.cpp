@@ -273,6 +273,28 @@ std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view
     return marks_change{changed};
 }
 
+colour_check check_colour_limit(std::string_view text) {
+    colour_check checked;
+    std::size_t colours = 0;
+    mark_finder finder(text, true);
+    for (found next = finder.next(); next.kind != found::end; next = finder.next()) {
+        if (next.kind == found::terminator) {
+            ++checked.lines;
+            colours = 0;
+            continue;
+        }
+        // A colour name is a lead byte, and no terminator starts at its second byte: the end of
+        // the text bounds it as the end of its line does.
+        if (next.trail == colour_mark_trail &&
+            !colour_code_at(text, next.offset + 2, text.size()).empty() &&
+            ++colours > colour_limit) {
+            checked.refused_line = checked.lines + 1;
+            return checked;
+        }
+    }
+    return checked;
+}
+
 std::optional<std::string> convert_line(std::string_view line, bool big_armed) {
     std::vector<mark> marks;
     mark_finder finder(line, false);

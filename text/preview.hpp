@@ -27,7 +27,7 @@ struct preview_style {
 // run of its own that keeps the code point.
 struct preview_run {
     preview_style style;
-    std::string text;        // code page 932 bytes, blanks collapsed as a browser collapses them
+    std::string text;  // code page 932 bytes, blanks collapsed as a browser collapses them
     // Not 0: the run is this one character (a Unicode scalar value, U+FFFD for a reference to
     // none), from a reference; `text` is then empty.
     char32_t character = 0;
