@@ -80,6 +80,45 @@ class listing_reader {
         return 0;
     }
 
+    // Whether no line of the conversion in `bytes`, which start a block, can open more than five
+    // coloured spans: each stretch of the file's lines between places where the conversion surely
+    // ends a line holds at most five byte sequences of "［" (wherever they stand: a mark is one at
+    // a character start). A NUL, which the reading drops and which may join bytes into one, asks
+    // for a closer look.
+    bool surely_within_colour_limit(std::string_view bytes) const {
+        const std::string_view mark = encoding_ == listing_encoding::utf8
+                                          ? std::string_view("\xEF\xBC\xBB")
+                                          : text::colour_mark;
+        const char* in = bytes.data();
+        const std::size_t size = bytes.size();
+        std::size_t marks = 0;
+        std::size_t at = 0;
+        while (at < size) {
+            std::size_t hit = text::find_line_rule_byte(bytes, at);
+            // The last byte of the mark is the rarer one in Japanese text.
+            const char last = mark.back();
+            const std::size_t before = mark.size() - 1;
+            for (std::size_t from = at; from < hit;) {
+                const void* found = std::memchr(in + from, last, hit - from);
+                if (found == nullptr) break;
+                const auto offset = static_cast<std::size_t>(static_cast<const char*>(found) - in);
+                if (offset >= before && bytes.substr(offset - before, mark.size()) == mark &&
+                    ++marks > 5) {
+                    return false;
+                }
+                from = offset + 1;
+            }
+            if (hit == size) break;
+            at = hit + 1;
+            if (in[hit] == '\0') return false;
+            if (in[hit] == cr && at < size && in[at] == lf) continue;  // the LF ends the line
+            std::size_t content_end = hit;
+            if (in[hit] == lf && hit > 0 && in[hit - 1] == cr) content_end = hit - 1;
+            if (ends_block(bytes, content_end)) marks = 0;
+        }
+        return true;
+    }
+
   private:
     // Whether the file's line that ends at `content_end` (its CR or LF) may end a block that
     // starts at 0: the line terminator that follows it must be one that the marks conversion
@@ -185,7 +224,7 @@ class block_reader {
             while (!ended_ && b.window.size() < target) {
                 const std::size_t used = b.window.size();
                 const std::size_t step =
-                    std::min(target - used, std::max<std::size_t>(used, std::size_t{64} << 10));
+                    std::min(target - used, std::max<std::size_t>(used, std::size_t{1} << 20));
                 b.window.resize(used + step);
                 const std::size_t got = source_.read(b.window.data() + used, step);
                 b.window.resize(used + got);
@@ -239,6 +278,16 @@ void process(const listing_reader& reader, pass what, block& b) {
     b.lines.resize(0);
     b.runs.clear();
     const std::string_view bytes = b.bytes();
+    if (what == pass::check) {
+        // Most blocks are seen to be well within the rules without reading their lines.
+        const bool well_formed =
+            reader.encoding() == listing_encoding::cp932 || is_well_formed_utf8(bytes);
+        if (well_formed && (reader.what() == conversion::breaks_only ||
+                            reader.surely_within_colour_limit(bytes))) {
+            b.colours.lines = none;  // not counted
+            return;
+        }
+    }
     b.ill_formed = reader.read_lines(bytes, b.lines, b.runs);
     if (b.ill_formed != none) return;
     std::string_view result = b.lines.view();
@@ -292,16 +341,17 @@ void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_siz
     std::vector<block> ring(slots);
     std::vector<char> processed(slots, 0);
     std::mutex lock;
-    std::condition_variable changed;
-    std::size_t filled = 0;           // blocks read
-    std::size_t next_to_process = 0;  // the next block a thread takes
+    std::condition_variable work_ready;  // for the threads: a block read, or the end
+    std::condition_variable block_done;  // for the reader: a block processed, or a fault
+    std::size_t filled = 0;              // blocks read
+    std::size_t next_to_process = 0;     // the next block a thread takes
     bool stop = false;
     std::exception_ptr fault;
 
     auto worker = [&] {
         std::unique_lock<std::mutex> held(lock);
         while (true) {
-            changed.wait(held, [&] { return stop || next_to_process < filled; });
+            work_ready.wait(held, [&] { return stop || next_to_process < filled; });
             if (stop) return;
             const std::size_t index = next_to_process++ % slots;
             held.unlock();
@@ -311,29 +361,29 @@ void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_siz
                 held.lock();
                 if (!fault) fault = std::current_exception();
                 stop = true;
-                changed.notify_all();
+                block_done.notify_one();
                 return;
             }
             held.lock();
             processed[index] = 1;
-            changed.notify_all();
+            block_done.notify_one();
         }
     };
     std::vector<std::thread> threads;
     struct joiner {
         std::vector<std::thread>& threads;
         std::mutex& lock;
-        std::condition_variable& changed;
+        std::condition_variable& work_ready;
         bool& stop;
         ~joiner() {
             {
                 const std::lock_guard<std::mutex> held(lock);
                 stop = true;
             }
-            changed.notify_all();
+            work_ready.notify_all();
             for (std::thread& t : threads) t.join();
         }
-    } join_all{threads, lock, changed, stop};
+    } join_all{threads, lock, work_ready, stop};
     try {
         for (std::size_t n = 0; n < workers; ++n) threads.emplace_back(worker);
     } catch (const std::system_error&) {
@@ -366,14 +416,14 @@ void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_siz
             held.lock();
             if (got) {
                 ++filled;
-                changed.notify_all();
+                work_ready.notify_one();
             } else {
                 ended = true;
             }
             continue;
         }
         if (ended && written == filled) return;
-        changed.wait(held, [&] { return fault || processed[oldest] != 0; });
+        block_done.wait(held, [&] { return fault || processed[oldest] != 0; });
     }
 }
 
@@ -417,13 +467,29 @@ struct findings {
     std::size_t refused_line = 0;
 };
 
+// The lines of the conversion before the block that starts at `start`, read again.
+std::size_t lines_before(byte_source& source, const listing_reader& reader,
+                         const conversion_settings& settings, std::size_t start) {
+    source.rewind();
+    block_reader blocks(source, reader, settings.piece_size);
+    std::size_t lines = 0;
+    block b;
+    while (b.start + b.cut < start && blocks.fill(b)) {
+        b.lines.resize(0);
+        b.runs.clear();
+        reader.read_lines(b.bytes(), b.lines, b.runs);
+        lines += text::check_colour_limit(b.lines.view()).lines;
+    }
+    return lines;
+}
+
 findings check(byte_source& source, const listing_reader& reader,
                const conversion_settings& settings) {
     findings found;
     source.rewind();
     block_reader blocks(source, reader, settings.piece_size);
-    std::size_t lines_before = 0;
     std::size_t ill_formed_block = 0;
+    std::size_t refused_block = none;
     run_blocks(
         blocks, settings.workers, settings.piece_size,
         [&](block& b) { process(reader, pass::check, b); },
@@ -434,16 +500,21 @@ findings check(byte_source& source, const listing_reader& reader,
                 ill_formed_block = b.start;
                 return false;
             }
-            if (found.refused_line == 0 && b.colours.refused_line != 0) {
-                found.refused_line = lines_before + b.colours.refused_line;
+            if (refused_block == none && b.colours.refused_line != 0) {
+                found.refused_line = b.colours.refused_line;
+                refused_block = b.start;
                 // Past a refused line, only a byte that is no UTF-8 still counts.
                 return reader.encoding() == listing_encoding::utf8;
             }
-            lines_before += b.colours.lines;
             return true;
         });
-    // The place counts the lines before its block too.
-    if (found.ill_formed) found.place.line += line_ends_before(source, ill_formed_block);
+    // The place and the line count the lines before their block too.
+    if (found.ill_formed) {
+        found.place.line += line_ends_before(source, ill_formed_block);
+        found.refused_line = 0;
+    } else if (refused_block != none) {
+        found.refused_line += lines_before(source, reader, settings, refused_block);
+    }
     return found;
 }
 

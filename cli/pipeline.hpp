@@ -54,7 +54,7 @@ using byte_sink = std::function<bool(std::string_view)>;
 // How the work is done; the output is the same whatever they are. The input is read in blocks of
 // whole lines of about `piece_size` bytes, which `workers` threads convert side by side.
 struct conversion_settings {
-    std::size_t piece_size = std::size_t{256} << 10;
+    std::size_t piece_size = std::size_t{512} << 10;
     std::size_t workers = 1;
     // The name of the input in messages.
     std::string input_name = "standard input";

@@ -338,6 +338,60 @@ std::size_t append_stand_in_lines(std::string_view utf8, std::string_view line_e
     return stand_in_writer(text, line_end, out, runs).write();
 }
 
+bool is_well_formed_utf8(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+    while (at < size) {
+#if defined(__SSE2__)
+        // Sixteen bytes of ASCII at once.
+        if (size - at >= 16 &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at))) == 0) {
+            at += 16;
+            continue;
+        }
+#endif
+        const unsigned char lead = in[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t left = size - at;
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
+            // Three bytes, the most of Japanese text: any two continuation bytes.
+            if (left < 3 || !is_continuation(in[at + 1]) || !is_continuation(in[at + 2])) {
+                return false;
+            }
+            at += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left < 2 || !is_continuation(in[at + 1])) return false;
+            at += 2;
+        } else if (lead == 0xE0 || lead == 0xED) {
+            // Not below U+0800, and no surrogate.
+            if (left < 3 || !is_continuation(in[at + 2])) return false;
+            const unsigned char second = in[at + 1];
+            if (lead == 0xE0 ? (second < 0xA0 || second > 0xBF)
+                             : (second < 0x80 || second > 0x9F)) {
+                return false;
+            }
+            at += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // Above U+FFFF and at most U+10FFFF.
+            if (left < 4 || !is_continuation(in[at + 2]) || !is_continuation(in[at + 3])) {
+                return false;
+            }
+            const unsigned char second = in[at + 1];
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high) return false;
+            at += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void append_utf8(std::string_view converted, std::string_view utf8, std::span<const plain_run> runs,
                  text::byte_buffer& out) {
     std::size_t used = out.size();
