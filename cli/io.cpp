@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,21 +99,45 @@ struct descriptor {
     }
 };
 
-// A regular file, read from where it stood when opened.
+// A regular file, from where it stood when opened, read at any place by any thread.
 class file_source final : public byte_source {
   public:
-    file_source(std::unique_ptr<descriptor> file, offset_t start)
-        : file_(std::move(file)), start_(start) {}
-    std::size_t read(char* into, std::size_t room) override {
-        return read_from(file_->fd, into, room);
-    }
-    void rewind() override {
-        if (seek(file_->fd, start_, SEEK_SET) < 0) throw input_failure{std::strerror(errno)};
+    file_source(std::unique_ptr<descriptor> file, offset_t start, std::size_t size)
+        : file_(std::move(file)), start_(start), size_(size) {}
+    std::size_t size() const override { return size_; }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        std::size_t done = 0;
+        while (done < room) {
+            const std::size_t got = read_once(offset + done, into + done, room - done);
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
     }
 
   private:
+    std::size_t read_once(std::size_t offset, char* into, std::size_t room) {
+        const auto at = static_cast<offset_t>(start_ + static_cast<offset_t>(offset));
+#ifdef _WIN32
+        // No positioned read in the C runtime: a seek and a read, one thread at a time.
+        const std::lock_guard<std::mutex> held(lock_);
+        if (seek(file_->fd, at, SEEK_SET) < 0) throw input_failure{std::strerror(errno)};
+        return read_from(file_->fd, into, room);
+#else
+        while (true) {
+            const ssize_t got = pread(file_->fd, into, std::min(room, most_at_once), at);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw input_failure{std::strerror(errno)};
+        }
+#endif
+    }
+
     std::unique_ptr<descriptor> file_;
     offset_t start_;
+    std::size_t size_;
+#ifdef _WIN32
+    std::mutex lock_;
+#endif
 };
 
 // Anything else, held whole.
@@ -120,8 +145,10 @@ class held_stream final : public byte_source {
   public:
     explicit held_stream(text::byte_buffer bytes)
         : bytes_(std::move(bytes)), view_(bytes_.view()) {}
-    std::size_t read(char* into, std::size_t room) override { return view_.read(into, room); }
-    void rewind() override { view_.rewind(); }
+    std::size_t size() const override { return view_.size(); }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        return view_.read_at(offset, into, room);
+    }
 
   private:
     text::byte_buffer bytes_;
@@ -138,11 +165,11 @@ text::byte_buffer hold_all(int fd) {
     std::size_t line_start = 0;  // after the last CR or LF
     while (true) {
         if (used - line_start > line_limit) {
-            throw input_failure{"holds a line of more than " + mebibytes(line_limit) +
+            throw input_failure{"it holds a line of more than " + mebibytes(line_limit) +
                                 ", more than the converter holds"};
         }
         if (used > held_input_limit) {
-            throw input_failure{"holds more than " + mebibytes(held_input_limit) +
+            throw input_failure{"it holds more than " + mebibytes(held_input_limit) +
                                 ", more than the converter holds of a pipe or a device"};
         }
         held.resize(used + std::max<std::size_t>(used / 2, std::size_t{1} << 20));
@@ -179,9 +206,13 @@ std::unique_ptr<byte_source> open_input(const std::string& name) {
     stat_t status{};
     if (stat_of(file->fd, status) != 0) throw input_failure{std::strerror(errno)};
     if (is_directory(status)) throw input_failure{"it is a directory"};
-    if (is_regular(status)) {
+    // A regular file says its size; one of size 0 may still hold bytes (as files of /proc do).
+    if (is_regular(status) && status.st_size > 0) {
         const offset_t start = seek(file->fd, 0, SEEK_CUR);
-        if (start >= 0) return std::make_unique<file_source>(std::move(file), start);
+        if (start >= 0 && start <= status.st_size) {
+            return std::make_unique<file_source>(std::move(file), start,
+                                                 static_cast<std::size_t>(status.st_size - start));
+        }
     }
     return std::make_unique<held_stream>(hold_all(file->fd));
 }

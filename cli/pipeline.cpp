@@ -10,6 +10,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/large_memory.hpp"
 #include "cli/stand_ins.hpp"
 #include "cli/unicode_input.hpp"
@@ -61,23 +65,28 @@ class listing_reader {
         return none;
     }
 
-    // The end of the last block that `window` holds whole, where `window` starts a block and more
-    // bytes follow it; 0 where it holds none. A CR in the last place may be the first half of a
-    // CR LF, and ends no block yet.
-    std::size_t last_cut(std::string_view window) const {
-        for (std::size_t cut = window.size(); cut > 0; --cut) {
-            const char before = window[cut - 1];
-            std::size_t content_end = cut - 1;
-            if (before == cr) {
-                if (cut == window.size() || window[cut] == lf) continue;
-            } else if (before == lf) {
-                if (cut >= 2 && window[cut - 2] == cr) content_end = cut - 2;
-            } else {
-                continue;
+    // The first place in [from, to) of `window` where a block may start: just after the end of a
+    // line of the file whose line terminator the conversion finds. The window need not start at a
+    // character start: a place that the bytes of the window do not settle is passed by, so that any
+    // window that starts at the same byte finds the same place. The window must hold the byte
+    // after `to` unless it ends the input. npos where there is none.
+    std::size_t first_cut(std::string_view window, std::size_t from, std::size_t to) const {
+        from = std::max<std::size_t>(from, 2);  // the byte before a LF may be its CR
+        to = std::min(to, window.size() + 1);
+        for (std::size_t at = from - 1; at + 1 < to;) {
+            const std::size_t hit = find_line_end(window, at);
+            if (hit + 1 >= to) break;
+            const std::size_t cut = hit + 1;
+            at = cut;
+            std::size_t content_end = hit;
+            if (window[hit] == cr) {
+                if (cut < window.size() && window[cut] == lf) continue;  // the LF ends the line
+            } else if (window[hit - 1] == cr) {
+                content_end = hit - 1;
             }
-            if (ends_block(window, content_end)) return cut;
+            if (ends_block(window, content_end, false)) return cut;
         }
-        return 0;
+        return none;
     }
 
     // Whether no line of the conversion in `bytes`, which start a block, can open more than five
@@ -92,38 +101,77 @@ class listing_reader {
         const char* in = bytes.data();
         const std::size_t size = bytes.size();
         std::size_t marks = 0;
-        std::size_t at = 0;
-        while (at < size) {
-            std::size_t hit = text::find_line_rule_byte(bytes, at);
-            // The last byte of the mark is the rarer one in Japanese text.
-            const char last = mark.back();
-            const std::size_t before = mark.size() - 1;
-            for (std::size_t from = at; from < hit;) {
-                const void* found = std::memchr(in + from, last, hit - from);
-                if (found == nullptr) break;
-                const auto offset = static_cast<std::size_t>(static_cast<const char*>(found) - in);
-                if (offset >= before && bytes.substr(offset - before, mark.size()) == mark &&
-                    ++marks > 5) {
-                    return false;
-                }
-                from = offset + 1;
-            }
-            if (hit == size) break;
-            at = hit + 1;
-            if (in[hit] == '\0') return false;
-            if (in[hit] == cr && at < size && in[at] == lf) continue;  // the LF ends the line
-            std::size_t content_end = hit;
-            if (in[hit] == lf && hit > 0 && in[hit - 1] == cr) content_end = hit - 1;
+        // The line end at `at`, CR or LF: where the conversion surely ends a line there, the
+        // count starts again.
+        auto line_end = [&](std::size_t at) {
+            if (in[at] == cr && at + 1 < size && in[at + 1] == lf) return;  // the LF ends it
+            const std::size_t content_end =
+                in[at] == lf && at > 0 && in[at - 1] == cr ? at - 1 : at;
             if (ends_block(bytes, content_end)) marks = 0;
+        };
+        auto starts_mark = [&](std::size_t at) {
+            return size - at >= mark.size() && std::memcmp(in + at, mark.data(), mark.size()) == 0;
+        };
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        // Sixteen places at a time; most hold no mark, and their line ends matter only after one.
+        const __m128i first = _mm_set1_epi8(mark[0]);
+        const __m128i second = _mm_set1_epi8(mark[1]);
+        const __m128i third = _mm_set1_epi8(mark.back());
+        const __m128i crs = _mm_set1_epi8(cr);
+        const __m128i lfs = _mm_set1_epi8(lf);
+        const __m128i nuls = _mm_setzero_si128();
+        for (; at + 16 + 2 <= size; at += 16) {
+            auto load = [&](std::size_t from) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+            };
+            const __m128i here = load(at);
+            __m128i starts =
+                _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(load(at + 1), second));
+            if (mark.size() == 3) {
+                starts = _mm_and_si128(starts, _mm_cmpeq_epi8(load(at + 2), third));
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, nuls)) != 0) return false;
+            auto found = static_cast<unsigned>(_mm_movemask_epi8(starts));
+            if (marks == 0 && found == 0) continue;
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(here, crs), _mm_cmpeq_epi8(here, lfs))));
+            for (unsigned events = found | ends; events != 0; events &= events - 1) {
+                const auto bit = static_cast<unsigned>(__builtin_ctz(events));
+                if ((found >> bit & 1) != 0) {
+                    if (++marks > 5) return false;
+                } else {
+                    line_end(at + bit);
+                }
+            }
+        }
+#endif
+        for (; at < size; ++at) {
+            if (in[at] == '\0') return false;
+            if (in[at] == cr || in[at] == lf) {
+                line_end(at);
+            } else if (starts_mark(at) && ++marks > 5) {
+                return false;
+            }
         }
         return true;
     }
 
-  private:
-    // Whether the file's line that ends at `content_end` (its CR or LF) may end a block that
-    // starts at 0: the line terminator that follows it must be one that the marks conversion
-    // finds.
-    bool ends_block(std::string_view text, std::size_t content_end) const {
+    // The first CR or LF at or after `from`; window.size() when there is none.
+    static std::size_t find_line_end(std::string_view window, std::size_t from) {
+        while (true) {
+            const std::size_t hit = text::find_line_rule_byte(window, from);
+            if (hit == window.size() || window[hit] != '\0') return hit;
+            from = hit + 1;
+        }
+    }
+
+    // Whether the file's line that ends at `content_end` (its CR or LF) may end a block: the line
+    // terminator that follows it must be one that the marks conversion finds. Where
+    // `starts_character`, the text starts a character (a block does); otherwise a place whose
+    // character start the text does not settle is none.
+    bool ends_block(std::string_view text, std::size_t content_end,
+                    bool starts_character = true) const {
         std::size_t end = content_end;
         if (what_ == conversion::marks_only) {
             // The line ends with "<BR>", and file_lines puts CR LF behind it.
@@ -139,7 +187,11 @@ class listing_reader {
         // (the byte after one that is no lead byte always starts a character). A NUL among them
         // would be dropped, joining them to the bytes before it: such a line ends no block.
         std::size_t leads = 0;
-        while (end > 0) {
+        while (true) {
+            if (end == 0) {
+                if (!starts_character) return false;
+                break;
+            }
             const auto byte = static_cast<unsigned char>(text[end - 1]);
             if (byte == 0) return false;
             if (!text::is_lead_byte(byte)) break;
@@ -149,6 +201,7 @@ class listing_reader {
         return leads % 2 == 0;
     }
 
+  private:
     listing_encoding encoding_;
     conversion what_;
 };
@@ -157,31 +210,24 @@ class listing_reader {
 class skipping_source final : public byte_source {
   public:
     skipping_source(byte_source& source, std::size_t skip) : source_(source), skip_(skip) {}
-    std::size_t read(char* into, std::size_t room) override {
-        while (skipped_ < skip_) {
-            char gone[4];
-            const std::size_t got = source_.read(gone, std::min(sizeof gone, skip_ - skipped_));
-            if (got == 0) return 0;
-            skipped_ += got;
-        }
-        return source_.read(into, room);
+    std::size_t size() const override {
+        return source_.size() > skip_ ? source_.size() - skip_ : 0;
     }
-    void rewind() override {
-        source_.rewind();
-        skipped_ = 0;
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        return source_.read_at(offset + skip_, into, room);
     }
 
   private:
     byte_source& source_;
     std::size_t skip_;
-    std::size_t skipped_ = 0;
 };
 
 // A block of whole lines, what was found in it and what it converts to.
 struct block {
-    text::byte_buffer window{large_memory()};  // [0, cut) the block, then the next one's start
-    std::size_t cut = 0;
-    std::size_t start = 0;  // offset of the block in the input
+    text::byte_buffer window{large_memory()};  // the bytes read, from the chunk's start
+    std::size_t start = 0;                     // offset of the block in the input
+    std::size_t begin = 0;                     // and in the window
+    std::size_t end = 0;                       // in the window
     bool first = false;
     bool last = false;
 
@@ -194,7 +240,9 @@ struct block {
     std::vector<plain_run> runs;
     std::string_view result;
 
-    std::string_view bytes() const { return cut == 0 ? std::string_view{} : window.view(); }
+    std::string_view bytes() const {
+        return end == begin ? std::string_view{} : window.view().substr(begin, end - begin);
+    }
 };
 
 // A block that grew for a long line gives back its room once it is done.
@@ -205,67 +253,96 @@ void trim(block& b, std::size_t block_size) {
     }
 }
 
-// Reads the source a block at a time.
-class block_reader {
-  public:
-    block_reader(byte_source& source, const listing_reader& reader, std::size_t block_size)
-        : source_(source), reader_(reader), block_size_(std::max<std::size_t>(block_size, 1)) {}
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
-    // The next block into `b`; false at the end of the input.
-    bool fill(block& b) {
-        if (ended_ && carry_.size() == 0) return false;
+// The input in chunks of `chunk_size` bytes, each read on its own. The block of chunk k starts at
+// the first place in it where a block may start, as the bytes from the chunk's start settle it,
+// and ends where the block of the next chunk that holds such a place starts: so the blocks are
+// found the same, whichever thread reads which chunk. The first block starts at 0; a chunk
+// without such a place (within a long line) has an empty block.
+class chunked_input {
+  public:
+    chunked_input(byte_source& source, const listing_reader& reader, std::size_t chunk_size)
+        : source_(source),
+          reader_(reader),
+          size_(source.size()),
+          chunk_(std::max<std::size_t>(std::min(chunk_size, line_limit), 1)) {}
+
+    std::size_t chunks() const { return size_ == 0 ? 0 : (size_ - 1) / chunk_ + 1; }
+    std::size_t chunk_size() const { return chunk_; }
+
+    // The block of chunk `index` into `b`.
+    void read(std::size_t index, block& b) {
+        const std::size_t from = index * chunk_;
+        // Room once for a usual block: fresh room costs a page fault for every page.
+        b.window.reserve(chunk_ + 4096 + 64);
         b.window.resize(0);
-        append(b.window, carry_.view());
-        carry_.resize(0);
-        b.first = next_start_ == 0;
-        b.start = next_start_;
-        std::size_t target = std::max(block_size_, b.window.size() + 1);
-        while (true) {
-            while (!ended_ && b.window.size() < target) {
-                const std::size_t used = b.window.size();
-                const std::size_t step =
-                    std::min(target - used, std::max<std::size_t>(used, std::size_t{1} << 20));
-                b.window.resize(used + step);
-                const std::size_t got = source_.read(b.window.data() + used, step);
-                b.window.resize(used + got);
-                if (got == 0) ended_ = true;
+        b.begin = b.end = 0;
+        b.start = from;
+        b.first = index == 0;
+        b.last = false;
+        // The chunk, and the bytes that settle the places near its end.
+        const bool reaches_end = extend(b, from, std::min(size_ - from, chunk_ + 3));
+        // The last chunk; before it, a block ends where the next one starts.
+        const bool whole = reaches_end && (from + chunk_ >= size_ || b.window.size() < chunk_);
+        if (!b.first) {
+            b.begin = reader_.first_cut(b.window.view(), 0, chunk_ + 2);
+            if (b.begin == none) {
+                b.begin = b.end = 0;
+                return;
             }
-            if (ended_) {
-                b.cut = b.window.size();
-                break;
-            }
-            b.cut = reader_.last_cut(b.window.view());
-            if (b.cut > 0) {
-                append(carry_, b.window.view().substr(b.cut));
-                b.window.resize(b.cut);
-                break;
-            }
-            if (b.window.size() >= line_limit) {
-                throw input_failure{"holds a line of more than " +
-                                    std::to_string(line_limit >> 20) +
-                                    " MiB, more than the converter holds"};
-            }
-            target = std::min(b.window.size() * 2, line_limit);
+            b.start = from + b.begin;
         }
-        b.last = ended_ && carry_.size() == 0;
-        next_start_ += b.cut;
-        return b.cut > 0;
+        if (whole) {
+            b.end = b.window.size();
+            b.last = true;
+            return;
+        }
+        // The end: the start of the next chunk's block, however far a long line takes it. Most
+        // lines end within a few bytes of the chunk's end.
+        for (std::size_t next = chunk_;; next += chunk_) {
+            if (b.window.size() - b.begin > line_limit) {
+                throw input_failure{"it holds a line of more than " + mebibytes(line_limit) +
+                                    ", more than the converter holds"};
+            }
+            for (const std::size_t reach : {std::min<std::size_t>(4096, chunk_), chunk_}) {
+                const bool at_end = extend(b, from, next + reach + 3);
+                const std::string_view rest = b.window.view().substr(next);
+                // Without the byte after it, a last CR may be the first half of a CR LF.
+                const std::size_t to = std::min(reach + 2, at_end ? rest.size() + 1 : rest.size());
+                const std::size_t cut = reader_.first_cut(rest, 0, to);
+                if (cut != none) {
+                    b.end = next + cut;
+                    return;
+                }
+                if (at_end && rest.size() <= reach + 2) {
+                    b.end = b.window.size();
+                    b.last = true;
+                    return;
+                }
+            }
+        }
     }
 
   private:
-    static void append(text::byte_buffer& to, std::string_view bytes) {
-        if (bytes.empty()) return;
-        const std::size_t used = to.size();
-        to.resize(used + bytes.size());
-        std::memcpy(to.data() + used, bytes.data(), bytes.size());
+    // Makes the window hold `length` bytes from `from`, or up to the end; true where it reaches
+    // the end.
+    bool extend(block& b, std::size_t from, std::size_t length) {
+        const std::size_t used = b.window.size();
+        if (length <= used) return from + used >= size_;
+        b.window.resize(length);
+        const std::size_t got = source_.read_at(from + used, b.window.data() + used, length - used);
+        b.window.resize(used + got);
+        // A file that turns out shorter than it was ends where its bytes end.
+        return got < length - used || from + b.window.size() >= size_;
     }
 
     byte_source& source_;
     const listing_reader& reader_;
-    std::size_t block_size_;
-    text::byte_buffer carry_{large_memory()};
-    std::size_t next_start_ = 0;
-    bool ended_ = false;
+    std::size_t size_;
+    std::size_t chunk_;
 };
 
 enum class pass { check, convert };
@@ -278,16 +355,19 @@ void process(const listing_reader& reader, pass what, block& b) {
     b.lines.resize(0);
     b.runs.clear();
     const std::string_view bytes = b.bytes();
+    if (bytes.empty()) return;
     if (what == pass::check) {
         // Most blocks are seen to be well within the rules without reading their lines.
         const bool well_formed =
             reader.encoding() == listing_encoding::cp932 || is_well_formed_utf8(bytes);
         if (well_formed && (reader.what() == conversion::breaks_only ||
                             reader.surely_within_colour_limit(bytes))) {
-            b.colours.lines = none;  // not counted
             return;
         }
     }
+    // Room for the usual growth of the lines, once.
+    const std::size_t usual = bytes.size() + bytes.size() / 4 + 4096;
+    b.lines.reserve(usual);
     b.ill_formed = reader.read_lines(bytes, b.lines, b.runs);
     if (b.ill_formed != none) return;
     std::string_view result = b.lines.view();
@@ -298,6 +378,7 @@ void process(const listing_reader& reader, pass what, block& b) {
         b.colours = text::check_colour_limit(result);
         return;
     } else {
+        b.marks.reserve(usual + usual / 4);
         const auto outcome = text::convert_marks_into(result, b.marks);
         if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
             b.colours.refused_line = failed->line_number;
@@ -317,46 +398,53 @@ void process(const listing_reader& reader, pass what, block& b) {
     if (what == pass::check) return;
     if (reader.encoding() == listing_encoding::utf8) {
         b.output.resize(0);
+        b.output.reserve(result.size() + result.size() / 2 + bytes.size() + 4096);
         append_utf8(result, bytes, b.runs, b.output);
         result = b.output.view();
     }
     b.result = result;
 }
 
-// Reads every block of `blocks`, has `workers` threads process them, and hands them to `done` in
-// their order; `done` returns false to stop. A fault of a thread is thrown again here.
+// Reads and processes every chunk of `input` on `workers` threads and hands the blocks to `done`
+// in their order; `done` returns false to stop. A fault of a thread is thrown again here.
 template <class Process, class Done>
-void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_size,
-                const Process& work, const Done& done) {
-    if (workers <= 1) {
-        block b;
-        while (blocks.fill(b)) {
+void run_blocks(chunked_input& input, std::vector<block>& ring, const Process& work,
+                const Done& done) {
+    const std::size_t chunks = input.chunks();
+    const std::size_t workers = ring.size() <= 2 ? 1 : ring.size() - 2;
+    if (workers <= 1 || chunks <= 1) {
+        block& b = ring.front();
+        for (std::size_t index = 0; index < chunks; ++index) {
+            input.read(index, b);
             work(b);
             if (!done(b)) return;
-            trim(b, block_size);
+            trim(b, input.chunk_size());
         }
         return;
     }
-    const std::size_t slots = workers + 2;
-    std::vector<block> ring(slots);
+    // Each thread reads and processes a chunk of its own; a few more slots than threads keep them
+    // busy while the blocks before are handed on.
+    const std::size_t slots = ring.size();
     std::vector<char> processed(slots, 0);
     std::mutex lock;
-    std::condition_variable work_ready;  // for the threads: a block read, or the end
-    std::condition_variable block_done;  // for the reader: a block processed, or a fault
-    std::size_t filled = 0;              // blocks read
-    std::size_t next_to_process = 0;     // the next block a thread takes
+    std::condition_variable slot_free;   // for the threads
+    std::condition_variable block_done;  // for the one that hands the blocks on
+    std::size_t next = 0;                // the next chunk that a thread takes
+    std::size_t handed = 0;              // the blocks handed on
     bool stop = false;
     std::exception_ptr fault;
 
     auto worker = [&] {
         std::unique_lock<std::mutex> held(lock);
         while (true) {
-            work_ready.wait(held, [&] { return stop || next_to_process < filled; });
-            if (stop) return;
-            const std::size_t index = next_to_process++ % slots;
+            slot_free.wait(held, [&] { return stop || next >= chunks || next < handed + slots; });
+            if (stop || next >= chunks) return;
+            const std::size_t index = next++;
+            block& b = ring[index % slots];
             held.unlock();
             try {
-                work(ring[index]);
+                input.read(index, b);
+                work(b);
             } catch (...) {
                 held.lock();
                 if (!fault) fault = std::current_exception();
@@ -365,7 +453,7 @@ void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_siz
                 return;
             }
             held.lock();
-            processed[index] = 1;
+            processed[index % slots] = 1;
             block_done.notify_one();
         }
     };
@@ -373,57 +461,41 @@ void run_blocks(block_reader& blocks, std::size_t workers, std::size_t block_siz
     struct joiner {
         std::vector<std::thread>& threads;
         std::mutex& lock;
-        std::condition_variable& work_ready;
+        std::condition_variable& slot_free;
         bool& stop;
         ~joiner() {
             {
                 const std::lock_guard<std::mutex> held(lock);
                 stop = true;
             }
-            work_ready.notify_all();
+            slot_free.notify_all();
             for (std::thread& t : threads) t.join();
         }
-    } join_all{threads, lock, work_ready, stop};
+    } join_all{threads, lock, slot_free, stop};
     try {
         for (std::size_t n = 0; n < workers; ++n) threads.emplace_back(worker);
     } catch (const std::system_error&) {
         // Fewer threads where the system gives no more; without any, the work is done here.
         if (threads.empty()) {
-            run_blocks(blocks, 1, block_size, work, done);
+            std::vector<block> one(1);
+            run_blocks(input, one, work, done);
             return;
         }
     }
 
-    std::size_t written = 0;
-    bool ended = false;
     std::unique_lock<std::mutex> held(lock);
-    while (true) {
-        if (fault) std::rethrow_exception(fault);
-        const std::size_t oldest = written % slots;
-        if (written < filled && processed[oldest] != 0) {
-            held.unlock();
-            const bool go_on = done(ring[oldest]);
-            trim(ring[oldest], block_size);
-            held.lock();
-            processed[oldest] = 0;
-            ++written;
-            if (!go_on) return;
-            continue;
-        }
-        if (!ended && filled - written < slots) {
-            held.unlock();
-            const bool got = blocks.fill(ring[filled % slots]);
-            held.lock();
-            if (got) {
-                ++filled;
-                work_ready.notify_one();
-            } else {
-                ended = true;
-            }
-            continue;
-        }
-        if (ended && written == filled) return;
+    while (handed < chunks) {
+        const std::size_t oldest = handed % slots;
         block_done.wait(held, [&] { return fault || processed[oldest] != 0; });
+        if (fault) std::rethrow_exception(fault);
+        held.unlock();
+        const bool go_on = done(ring[oldest]);
+        trim(ring[oldest], input.chunk_size());
+        held.lock();
+        processed[oldest] = 0;
+        ++handed;
+        slot_free.notify_all();
+        if (!go_on) return;
     }
 }
 
@@ -435,24 +507,20 @@ stream_outcome failure(exit_status status, const std::string& message) {
     return {status, "bidloom-convert: " + message + "\n"};
 }
 
-// The line ends among the first `count` bytes of the source, read from its start.
+// The line ends among the first `count` bytes of the source.
 std::size_t line_ends_before(byte_source& source, std::size_t count) {
-    source.rewind();
     text::byte_buffer buffer(large_memory());
     buffer.resize(std::size_t{1} << 20);
     std::size_t ends = 0;
     bool after_cr = false;
-    for (std::size_t left = count; left > 0;) {
-        const std::size_t got = source.read(buffer.data(), std::min(left, buffer.size()));
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t got =
+            source.read_at(at, buffer.data(), std::min(count - at, buffer.size()));
         if (got == 0) break;
-        left -= got;
+        at += got;
         for (std::size_t i = 0; i < got; ++i) {
             const char byte = buffer.data()[i];
-            if (byte == lf) {
-                if (!after_cr) ++ends;
-            } else if (byte == cr) {
-                ++ends;
-            }
+            if (byte == cr || (byte == lf && !after_cr)) ++ends;
             after_cr = byte == cr;
         }
     }
@@ -468,13 +536,12 @@ struct findings {
 };
 
 // The lines of the conversion before the block that starts at `start`, read again.
-std::size_t lines_before(byte_source& source, const listing_reader& reader,
-                         const conversion_settings& settings, std::size_t start) {
-    source.rewind();
-    block_reader blocks(source, reader, settings.piece_size);
+std::size_t lines_before(chunked_input& input, const listing_reader& reader, std::size_t start) {
     std::size_t lines = 0;
     block b;
-    while (b.start + b.cut < start && blocks.fill(b)) {
+    for (std::size_t index = 0; index < input.chunks(); ++index) {
+        input.read(index, b);
+        if (b.start >= start) break;
         b.lines.resize(0);
         b.runs.clear();
         reader.read_lines(b.bytes(), b.lines, b.runs);
@@ -484,15 +551,13 @@ std::size_t lines_before(byte_source& source, const listing_reader& reader,
 }
 
 findings check(byte_source& source, const listing_reader& reader,
-               const conversion_settings& settings) {
+               const conversion_settings& settings, std::vector<block>& ring) {
     findings found;
-    source.rewind();
-    block_reader blocks(source, reader, settings.piece_size);
+    chunked_input input(source, reader, settings.piece_size);
     std::size_t ill_formed_block = 0;
     std::size_t refused_block = none;
     run_blocks(
-        blocks, settings.workers, settings.piece_size,
-        [&](block& b) { process(reader, pass::check, b); },
+        input, ring, [&](block& b) { process(reader, pass::check, b); },
         [&](block& b) {
             if (b.ill_formed != none) {
                 found.ill_formed = true;
@@ -513,7 +578,7 @@ findings check(byte_source& source, const listing_reader& reader,
         found.place.line += line_ends_before(source, ill_formed_block);
         found.refused_line = 0;
     } else if (refused_block != none) {
-        found.refused_line += lines_before(source, reader, settings, refused_block);
+        found.refused_line += lines_before(input, reader, refused_block);
     }
     return found;
 }
@@ -528,10 +593,12 @@ stream_outcome refused(std::size_t line_number) {
 stream_outcome convert_source(byte_source& source, listing_encoding encoding, const options& chosen,
                               const conversion_settings& settings, const byte_sink& sink,
                               const std::string& sink_failure, bool fall_back_to_cp932) {
+    // The blocks in work at once, kept from one reading to the next.
+    std::vector<block> ring(settings.workers <= 1 ? 1 : settings.workers + 2);
     listing_reader reader(encoding, chosen.what);
     // Execute alone refuses nothing in code page 932: no reading before the conversion.
     if (encoding == listing_encoding::utf8 || chosen.what != conversion::breaks_only) {
-        const findings found = check(source, reader, settings);
+        const findings found = check(source, reader, settings, ring);
         if (found.ill_formed) {
             if (fall_back_to_cp932) {
                 return convert_source(source, listing_encoding::cp932, chosen, settings, sink,
@@ -541,12 +608,10 @@ stream_outcome convert_source(byte_source& source, listing_encoding encoding, co
         }
         if (found.refused_line != 0) return refused(found.refused_line);
     }
-    source.rewind();
-    block_reader blocks(source, reader, settings.piece_size);
+    chunked_input input(source, reader, settings.piece_size);
     stream_outcome outcome;
     run_blocks(
-        blocks, settings.workers, settings.piece_size,
-        [&](block& b) { process(reader, pass::convert, b); },
+        input, ring, [&](block& b) { process(reader, pass::convert, b); },
         [&](block& b) {
             if (b.ill_formed != none || b.colours.refused_line != 0) {
                 outcome = failure(bad_input, settings.input_name + " changed while it was read");
@@ -561,37 +626,12 @@ stream_outcome convert_source(byte_source& source, listing_encoding encoding, co
     return outcome;
 }
 
-// The whole source, up to held_input_limit bytes.
-text::byte_buffer hold(byte_source& source) {
-    text::byte_buffer held(large_memory());
-    std::size_t used = 0;
-    while (true) {
-        if (used > held_input_limit) {
-            throw input_failure{"holds more than " + std::to_string(held_input_limit >> 20) +
-                                " MiB in UTF-16, more than the converter holds"};
-        }
-        held.resize(used + std::max<std::size_t>(used, std::size_t{1} << 20));
-        const std::size_t got = source.read(held.data() + used, held.size() - used);
-        used += got;
-        held.resize(used);
-        if (got == 0) break;
-    }
-    return held;
-}
-
 stream_outcome convert_any(byte_source& source, const options& chosen,
                            const conversion_settings& settings, const byte_sink& sink,
                            const std::string& sink_failure) {
     // The first bytes tell of a byte-order mark.
     char first[3] = {};
-    std::size_t known = 0;
-    source.rewind();
-    while (known < sizeof first) {
-        const std::size_t got = source.read(first + known, sizeof first - known);
-        if (got == 0) break;
-        known += got;
-    }
-    const std::string_view start(first, known);
+    const std::string_view start(first, source.read_at(0, first, sizeof first));
     auto convert = [&](std::size_t skip, listing_encoding encoding, bool fall_back) {
         skipping_source rest(source, skip);
         return convert_source(rest, encoding, chosen, settings, sink, sink_failure, fall_back);
@@ -616,12 +656,17 @@ stream_outcome convert_any(byte_source& source, const options& chosen,
         return convert(marked.mark_length, listing_encoding::utf8, false);
     }
     // UTF-16 is held whole and converted to UTF-8, which takes its place.
+    const std::size_t size = source.size() - marked.mark_length;
+    if (size > held_input_limit) {
+        throw input_failure{"it holds more than " + mebibytes(held_input_limit) +
+                            " of UTF-16, more than the converter holds"};
+    }
     const bool little_endian = marked.encoding == text::file_encoding::utf16le;
     text::byte_buffer utf8(large_memory());
     {
-        source.rewind();
-        skipping_source rest(source, marked.mark_length);
-        const text::byte_buffer units = hold(rest);
+        text::byte_buffer units(large_memory());
+        units.resize(size);
+        units.resize(source.read_at(marked.mark_length, units.data(), size));
         const std::string_view bytes = units.view();
         if (const std::size_t bad = append_utf16_as_utf8(bytes, little_endian, utf8); bad != none) {
             return failure(bad_input,
@@ -636,10 +681,10 @@ stream_outcome convert_any(byte_source& source, const options& chosen,
 
 }  // namespace
 
-std::size_t held_source::read(char* into, std::size_t room) {
-    const std::size_t got = std::min(room, bytes_.size() - at_);
-    if (got > 0) std::memcpy(into, bytes_.data() + at_, got);
-    at_ += got;
+std::size_t held_source::read_at(std::size_t offset, char* into, std::size_t room) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t got = std::min(room, bytes_.size() - offset);
+    if (got > 0) std::memcpy(into, bytes_.data() + offset, got);
     return got;
 }
 

@@ -21,31 +21,30 @@ enum exit_status { success = 0, too_many_colours = 1, bad_input = 2 };
 inline constexpr std::size_t line_limit = std::size_t{256} << 20;
 inline constexpr std::size_t held_input_limit = std::size_t{1} << 30;
 
-// The input, read from its start to its end, and again from its start. A read that fails throws
+// The input, read in blocks at any place, by several threads at once. A read that fails throws
 // input_failure.
 class byte_source {
   public:
     virtual ~byte_source() = default;
-    // Up to `room` bytes into `into`; 0 only at the end.
-    virtual std::size_t read(char* into, std::size_t room) = 0;
-    // Back to the first byte.
-    virtual void rewind() = 0;
+    // The bytes that it holds (a file may turn out shorter while it is read).
+    virtual std::size_t size() const = 0;
+    // Up to `room` bytes from `offset` into `into`; fewer only at the end.
+    virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
 };
 
 struct input_failure {
-    std::string reason;  // a sentence without its subject: "is a directory"
+    std::string reason;  // a sentence without its subject: "it is a directory"
 };
 
 // Bytes held in memory as a source.
 class held_source final : public byte_source {
   public:
     explicit held_source(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t read(char* into, std::size_t room) override;
-    void rewind() override { at_ = 0; }
+    std::size_t size() const override { return bytes_.size(); }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
 
   private:
     std::string_view bytes_;
-    std::size_t at_ = 0;
 };
 
 // Where the output goes, a block after the other; false when it takes no more.
