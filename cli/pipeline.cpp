@@ -347,6 +347,93 @@ class chunked_input {
 
 enum class pass { check, convert };
 
+// The first byte of a mark ("［", "］", "＃", "＋") in UTF-8 at or after `from`; npos where there
+// is none.
+std::size_t find_utf8_mark(std::string_view text, std::size_t from) {
+    const auto is_mark_at = [&](std::size_t at) {
+        if (text.size() - at < 3 || text[at] != '\xEF' || text[at + 1] != '\xBC') return false;
+        const char third = text[at + 2];
+        return third == '\xBB' || third == '\xBD' || third == '\x83' || third == '\x8B';
+    };
+#if defined(__SSE2__)
+    // EF and BC are common in Japanese text (full-width forms): all three bytes at once.
+    const char* in = text.data();
+    auto load = [&](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    };
+    auto equal = [](__m128i v, char byte) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(byte)); };
+    for (; from + 16 + 2 <= text.size(); from += 16) {
+        const __m128i third = load(from + 2);
+        const __m128i hits =
+            _mm_and_si128(_mm_and_si128(equal(load(from), '\xEF'), equal(load(from + 1), '\xBC')),
+                          _mm_or_si128(_mm_or_si128(equal(third, '\xBB'), equal(third, '\xBD')),
+                                       _mm_or_si128(equal(third, '\x83'), equal(third, '\x8B'))));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (found != 0) return from + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+#endif
+    for (; from < text.size(); ++from) {
+        if (is_mark_at(from)) return from;
+    }
+    return none;
+}
+
+// The output of a UTF-8 block after Execute and 変換, whose lines are lines of the conversion each:
+// a line without a mark is its own Execute result, and only the lines with marks go through
+// stand-ins and the conversion, in runs of such lines side by side.
+void convert_utf8_lines(const listing_reader& reader, block& b) {
+    const std::string_view bytes = b.bytes();
+    const auto is_line_end = [](char c) { return c == cr || c == lf; };
+    b.output.resize(0);
+    b.output.reserve(bytes.size() + bytes.size() / 4 + 4096);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t mark = find_utf8_mark(bytes, at);
+        if (mark == none) {
+            text::append_file_lines(bytes.substr(at), reader.line_end(), b.output);
+            return;
+        }
+        std::size_t line_start = mark;
+        while (line_start > at && !is_line_end(bytes[line_start - 1])) --line_start;
+        if (line_start > at) {
+            text::append_file_lines(bytes.substr(at, line_start - at), reader.line_end(), b.output);
+        }
+        // The run of lines with marks: up to the end of the line of each mark, as long as the
+        // next mark is on the line after.
+        std::size_t run_end = mark;
+        while (true) {
+            run_end = text::find_line_rule_byte(bytes, run_end);
+            while (run_end < bytes.size() && !is_line_end(bytes[run_end])) {
+                run_end = text::find_line_rule_byte(bytes, run_end + 1);
+            }
+            if (run_end < bytes.size()) {
+                const bool pair =
+                    bytes[run_end] == cr && run_end + 1 < bytes.size() && bytes[run_end + 1] == lf;
+                run_end += pair ? 2 : 1;
+            }
+            mark = find_utf8_mark(bytes, run_end);
+            if (mark == none) break;
+            std::size_t next_start = mark;
+            while (next_start > run_end && !is_line_end(bytes[next_start - 1])) --next_start;
+            if (next_start != run_end) break;
+            run_end = mark;
+        }
+        const std::string_view run = bytes.substr(line_start, run_end - line_start);
+        b.lines.resize(0);
+        b.runs.clear();
+        reader.read_lines(run, b.lines, b.runs);
+        std::string_view result = b.lines.view();
+        const auto outcome = text::convert_marks_into(result, b.marks);
+        if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
+            b.colours.refused_line = failed->line_number;
+            return;
+        }
+        if (std::get<text::marks_change>(outcome).changed) result = b.marks.view();
+        append_utf8(result, run, b.runs, b.output);
+        at = run_end;
+    }
+}
+
 // What one block is: its faults (check), or its output (convert).
 void process(const listing_reader& reader, pass what, block& b) {
     b.ill_formed = none;
@@ -368,6 +455,19 @@ void process(const listing_reader& reader, pass what, block& b) {
     // Room for the usual growth of the lines, once.
     const std::size_t usual = bytes.size() + bytes.size() / 4 + 4096;
     b.lines.reserve(usual);
+    if (what == pass::convert && reader.encoding() == listing_encoding::utf8 &&
+        reader.what() != conversion::marks_only) {
+        // Each line of the file is a line of the conversion; the check has read the bytes.
+        if (reader.what() == conversion::breaks_only) {
+            b.output.resize(0);
+            b.output.reserve(bytes.size() + bytes.size() / 4 + 4096);
+            text::append_file_lines(bytes, reader.line_end(), b.output);
+        } else {
+            convert_utf8_lines(reader, b);
+        }
+        b.result = b.output.view();
+        return;
+    }
     b.ill_formed = reader.read_lines(bytes, b.lines, b.runs);
     if (b.ill_formed != none) return;
     std::string_view result = b.lines.view();
