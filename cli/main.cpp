@@ -1,5 +1,6 @@
 // bidloom-convert: Bidloom's conversions for many descriptions at once.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,13 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "bidloom_version.h"
 #include "cli/io.hpp"
@@ -20,9 +28,23 @@ namespace {
 
 using namespace bidloom::cli;
 
+// The threads that fit: each takes the room of its stack and of its blocks, and under a limit of
+// the address room (ulimit -v) no more are started than fit in half of it.
+std::size_t workers_within_limit(std::size_t workers) {
+#if !defined(_WIN32)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr std::size_t room_of_one = std::size_t{16} << 20;
+        const auto fit = static_cast<std::size_t>(limit.rlim_cur / 2 / room_of_one);
+        return std::clamp<std::size_t>(fit, 1, workers);
+    }
+#endif
+    return workers;
+}
+
 int convert(const options& chosen) {
     conversion_settings settings;
-    settings.workers = available_processors();
+    settings.workers = workers_within_limit(available_processors());
     settings.input_name = chosen.file.empty() ? "standard input" : chosen.file;
     std::unique_ptr<byte_source> source;
     try {
@@ -45,6 +67,11 @@ int convert(const options& chosen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The threads allocate little once their blocks have room, but an arena of a thread's own
+    // reserves 64 MiB of address room, which a memory limit (ulimit -v) may not leave.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     use_binary_standard_streams();
     try {
         const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
