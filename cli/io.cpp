@@ -50,6 +50,10 @@ bool is_regular(const stat_t& status) {
 bool is_directory(const stat_t& status) {
     return (status.st_mode & _S_IFMT) == _S_IFDIR;
 }
+bool names_directory(const std::string& name) {
+    stat_t status{};
+    return _stat64(name.c_str(), &status) == 0 && is_directory(status);
+}
 #else
 using offset_t = off_t;
 using stat_t = struct stat;
@@ -76,6 +80,10 @@ bool is_regular(const stat_t& status) {
 }
 bool is_directory(const stat_t& status) {
     return S_ISDIR(status.st_mode);
+}
+bool names_directory(const std::string& name) {
+    stat_t status{};
+    return ::stat(name.c_str(), &status) == 0 && is_directory(status);
 }
 #endif
 
@@ -200,7 +208,12 @@ std::unique_ptr<byte_source> open_input(const std::string& name) {
     auto file = std::make_unique<descriptor>(0, false);
     if (!name.empty()) {
         const int fd = open_for_reading(name);
-        if (fd < 0) throw input_failure{std::strerror(errno)};
+        if (fd < 0) {
+            const std::string reason = std::strerror(errno);
+            // Windows opens no directory, and says only that access is denied.
+            if (names_directory(name)) throw input_failure{"it is a directory"};
+            throw input_failure{reason};
+        }
         file = std::make_unique<descriptor>(fd, true);
     }
     stat_t status{};

@@ -306,12 +306,8 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
         const std::size_t left = available - 64 * i;
         while (at < 64) {
             const unsigned char byte = block[at];
-            const bool has_next = at + 1 < left;
-            if (byte == mark_lead && has_next && is_mark_trail(block[at + 1])) {
-                found |= std::uint64_t{1} << at;
-            } else if (with_terminators && byte == '<') {
-                found |= std::uint64_t{1} << at;
-            }
+            const bool mark = byte == mark_lead && at + 1 < left && is_mark_trail(block[at + 1]);
+            if (mark || (with_terminators && byte == '<')) found |= std::uint64_t{1} << at;
             at += is_lead_byte(byte) ? std::size_t{2} : std::size_t{1};
         }
         second_byte_first = at > 64 ? 1 : 0;

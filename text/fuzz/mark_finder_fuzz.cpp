@@ -23,9 +23,8 @@ using namespace bidloom::text;
 using detail::found;
 
 constexpr std::string_view alphabet[] = {
-    "\x81",     "\x6D", "\x6E", "\x7B", "\x94", "<",    "<BR>\r\n", "\x81\x6D", "\x81\x94",
-    "\xE0",     "\x9F", "\xFC", "\x80", "\xA0", "\x40", "a",        "\r\n",     "BR>",
-    {"\0", 1},  "\xFD",
+    "\x81", "\x6D", "\x6E", "\x7B", "\x94", "<", "<BR>\r\n", "\x81\x6D", "\x81\x94", "\xE0",
+    "\x9F", "\xFC", "\x80", "\xA0", "\x40", "a", "\r\n",     "BR>",      {"\0", 1},  "\xFD",
 };
 
 // Each character start in turn: a mark where 0x81 and a mark's second byte start there, a
