@@ -701,6 +701,7 @@ stream_outcome convert_source(byte_source& source, listing_encoding encoding, co
         const findings found = check(source, reader, settings, ring);
         if (found.ill_formed) {
             if (fall_back_to_cp932) {
+                ring = std::vector<block>();  // the reading in code page 932 has blocks of its own
                 return convert_source(source, listing_encoding::cp932, chosen, settings, sink,
                                       sink_failure, false);
             }
