@@ -378,6 +378,22 @@ std::size_t find_utf8_mark(std::string_view text, std::size_t from) {
     return none;
 }
 
+// The start of the line of `at`, not before `from`.
+std::size_t line_start_before(std::string_view text, std::size_t from, std::size_t at) {
+    const char* in = text.data();
+    std::size_t end = at;
+#if defined(__SSE2__)
+    for (; end >= from + 16; end -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + end - 16));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(cr)), _mm_cmpeq_epi8(v, _mm_set1_epi8(lf)))));
+        if (ends != 0) return end - 16 + static_cast<std::size_t>(32 - __builtin_clz(ends));
+    }
+#endif
+    while (end > from && in[end - 1] != cr && in[end - 1] != lf) --end;
+    return end;
+}
+
 // The output of a UTF-8 block after Execute and 変換, whose lines are lines of the conversion each:
 // a line without a mark is its own Execute result, and only the lines with marks go through
 // stand-ins and the conversion, in runs of such lines side by side.
@@ -393,8 +409,7 @@ void convert_utf8_lines(const listing_reader& reader, block& b) {
             text::append_file_lines(bytes.substr(at), reader.line_end(), b.output);
             return;
         }
-        std::size_t line_start = mark;
-        while (line_start > at && !is_line_end(bytes[line_start - 1])) --line_start;
+        const std::size_t line_start = line_start_before(bytes, at, mark);
         if (line_start > at) {
             text::append_file_lines(bytes.substr(at, line_start - at), reader.line_end(), b.output);
         }
@@ -413,9 +428,7 @@ void convert_utf8_lines(const listing_reader& reader, block& b) {
             }
             mark = find_utf8_mark(bytes, run_end);
             if (mark == none) break;
-            std::size_t next_start = mark;
-            while (next_start > run_end && !is_line_end(bytes[next_start - 1])) --next_start;
-            if (next_start != run_end) break;
+            if (line_start_before(bytes, run_end, mark) != run_end) break;
             run_end = mark;
         }
         const std::string_view run = bytes.substr(line_start, run_end - line_start);
