@@ -631,11 +631,13 @@ std::size_t line_ends_before(byte_source& source, std::size_t count) {
             source.read_at(at, buffer.data(), std::min(count - at, buffer.size()));
         if (got == 0) break;
         at += got;
-        for (std::size_t i = 0; i < got; ++i) {
-            const char byte = buffer.data()[i];
-            if (byte == cr || (byte == lf && !after_cr)) ++ends;
-            after_cr = byte == cr;
+        const std::string_view bytes(buffer.data(), got);
+        for (std::size_t i = text::find_line_rule_byte(bytes, 0); i < got;
+             i = text::find_line_rule_byte(bytes, i + 1)) {
+            const char byte = bytes[i];
+            if (byte == cr || (byte == lf && !(i > 0 ? bytes[i - 1] == cr : after_cr))) ++ends;
         }
+        after_cr = bytes.back() == cr;
     }
     return ends;
 }
