@@ -159,11 +159,18 @@ class listing_reader {
 
     // The first CR or LF at or after `from`; window.size() when there is none.
     static std::size_t find_line_end(std::string_view window, std::size_t from) {
-        while (true) {
-            const std::size_t hit = text::find_line_rule_byte(window, from);
-            if (hit == window.size() || window[hit] != '\0') return hit;
-            from = hit + 1;
+        const char* in = window.data();
+        const std::size_t size = window.size();
+#if defined(__SSE2__)
+        for (; from + 16 <= size; from += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(cr)), _mm_cmpeq_epi8(v, _mm_set1_epi8(lf)))));
+            if (ends != 0) return from + static_cast<std::size_t>(__builtin_ctz(ends));
         }
+#endif
+        while (from < size && in[from] != cr && in[from] != lf) ++from;
+        return from;
     }
 
     // Whether the file's line that ends at `content_end` (its CR or LF) may end a block: the line
