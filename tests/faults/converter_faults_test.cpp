@@ -66,10 +66,11 @@ TEST_F(converter_faults, a_directory_an_endless_device_and_a_missing_file_are_re
     const refused cases[] = {
         {dir_.string(), "bidloom-convert: cannot read " + dir_.string() + ": it is a directory\n"},
         // NUL bytes end no line, and are dropped: a line that never ends.
-        {"/dev/zero", "bidloom-convert: cannot read /dev/zero: it holds a line of more than 256 "
-                      "MiB, more than the converter holds\n"},
-        {path("missing"), "bidloom-convert: cannot read " + path("missing") +
-                              ": No such file or directory\n"},
+        {"/dev/zero",
+         "bidloom-convert: cannot read /dev/zero: it holds a line of more than 256 "
+         "MiB, more than the converter holds\n"},
+        {path("missing"),
+         "bidloom-convert: cannot read " + path("missing") + ": No such file or directory\n"},
     };
     for (const refused& c : cases) {
         const run_result result = run(convert + " \"" + c.argument + "\"");
@@ -81,9 +82,8 @@ TEST_F(converter_faults, a_directory_an_endless_device_and_a_missing_file_are_re
 
 TEST_F(converter_faults, a_fifo_is_read_as_a_pipe_is) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-    const run_result result =
-        run("printf \"a\\r\\nb\" >\"" + path("fifo") + "\" & " + convert + " \"" + path("fifo") +
-            "\"; wait");
+    const run_result result = run("printf \"a\\r\\nb\" >\"" + path("fifo") + "\" & " + convert +
+                                  " \"" + path("fifo") + "\"; wait");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "a<BR>\r\nb<BR>\r\n");
 }
@@ -109,7 +109,8 @@ TEST_F(converter_faults, a_listing_larger_than_the_memory_limit_is_converted_in_
         for (int i = 0; i < 4096; ++i) lines += "\x81\x94\x96\x7B\x81\x94 line of a listing\r\n";
         lines.resize(std::size_t{64} << 10);
         std::ofstream out(path("large.txt"), std::ios::binary);
-        for (int i = 0; i < 4096; ++i) out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        for (int i = 0; i < 4096; ++i)
+            out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     }
     const run_result result =
         run(std::string(limit) + unsanitized + " \"" + path("large.txt") + "\" | wc -c", true);
