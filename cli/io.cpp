@@ -1,22 +1,201 @@
 #include "cli/io.hpp"
 
-#include "cli/large_memory.hpp"
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <sys/stat.h>
-#endif
+#include "cli/large_memory.hpp"
 
 namespace bidloom::cli {
+
+namespace {
+
+// Reads and writes take at most this much at once: Windows counts them in a 32-bit int.
+constexpr std::size_t most_at_once = std::size_t{1} << 30;
+
+#ifdef _WIN32
+using offset_t = long long;
+using stat_t = struct _stat64;
+int stat_of(int fd, stat_t& status) {
+    return _fstat64(fd, &status);
+}
+long long read_some(int fd, char* into, std::size_t room) {
+    return _read(fd, into, static_cast<unsigned>(std::min(room, most_at_once)));
+}
+long long write_some(int fd, const char* bytes, std::size_t size) {
+    return _write(fd, bytes, static_cast<unsigned>(std::min(size, most_at_once)));
+}
+offset_t seek(int fd, offset_t to, int whence) {
+    return _lseeki64(fd, to, whence);
+}
+int open_for_reading(const std::string& name) {
+    return _open(name.c_str(), _O_RDONLY | _O_BINARY);
+}
+int close_descriptor(int fd) {
+    return _close(fd);
+}
+bool is_regular(const stat_t& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+bool is_directory(const stat_t& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFDIR;
+}
+bool names_directory(const std::string& name) {
+    stat_t status{};
+    return _stat64(name.c_str(), &status) == 0 && is_directory(status);
+}
+#else
+using offset_t = off_t;
+using stat_t = struct stat;
+int stat_of(int fd, stat_t& status) {
+    return fstat(fd, &status);
+}
+ssize_t read_some(int fd, char* into, std::size_t room) {
+    return ::read(fd, into, std::min(room, most_at_once));
+}
+ssize_t write_some(int fd, const char* bytes, std::size_t size) {
+    return ::write(fd, bytes, std::min(size, most_at_once));
+}
+offset_t seek(int fd, offset_t to, int whence) {
+    return lseek(fd, to, whence);
+}
+int open_for_reading(const std::string& name) {
+    return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+int close_descriptor(int fd) {
+    return ::close(fd);
+}
+bool is_regular(const stat_t& status) {
+    return S_ISREG(status.st_mode);
+}
+bool is_directory(const stat_t& status) {
+    return S_ISDIR(status.st_mode);
+}
+bool names_directory(const std::string& name) {
+    stat_t status{};
+    return ::stat(name.c_str(), &status) == 0 && is_directory(status);
+}
+#endif
+
+std::size_t read_from(int fd, char* into, std::size_t room) {
+    while (true) {
+        const auto got = read_some(fd, into, room);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw input_failure{std::strerror(errno)};
+    }
+}
+
+// A descriptor that the source owns, or standard input, which it does not.
+struct descriptor {
+    int fd;
+    bool owned;
+    descriptor(int number, bool own) : fd(number), owned(own) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor() {
+        if (owned) close_descriptor(fd);
+    }
+};
+
+// A regular file, from where it stood when opened, read at any place by any thread.
+class file_source final : public byte_source {
+  public:
+    file_source(std::unique_ptr<descriptor> file, offset_t start, std::size_t size)
+        : file_(std::move(file)), start_(start), size_(size) {}
+    std::size_t size() const override { return size_; }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        std::size_t done = 0;
+        while (done < room) {
+            const std::size_t got = read_once(offset + done, into + done, room - done);
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+  private:
+    std::size_t read_once(std::size_t offset, char* into, std::size_t room) {
+        const auto at = static_cast<offset_t>(start_ + static_cast<offset_t>(offset));
+#ifdef _WIN32
+        // No positioned read in the C runtime: a seek and a read, one thread at a time.
+        const std::lock_guard<std::mutex> held(lock_);
+        if (seek(file_->fd, at, SEEK_SET) < 0) throw input_failure{std::strerror(errno)};
+        return read_from(file_->fd, into, room);
+#else
+        while (true) {
+            const ssize_t got = pread(file_->fd, into, std::min(room, most_at_once), at);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw input_failure{std::strerror(errno)};
+        }
+#endif
+    }
+
+    std::unique_ptr<descriptor> file_;
+    offset_t start_;
+    std::size_t size_;
+#ifdef _WIN32
+    std::mutex lock_;
+#endif
+};
+
+// Anything else, held whole.
+class held_stream final : public byte_source {
+  public:
+    explicit held_stream(text::byte_buffer bytes)
+        : bytes_(std::move(bytes)), view_(bytes_.view()) {}
+    std::size_t size() const override { return view_.size(); }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        return view_.read_at(offset, into, room);
+    }
+
+  private:
+    text::byte_buffer bytes_;
+    held_source view_;
+};
+
+std::string mebibytes(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+text::byte_buffer hold_all(int fd) {
+    text::byte_buffer held(large_memory());
+    std::size_t used = 0;
+    std::size_t line_start = 0;  // after the last CR or LF
+    while (true) {
+        if (used - line_start > line_limit) {
+            throw input_failure{"it holds a line of more than " + mebibytes(line_limit) +
+                                ", more than the converter holds"};
+        }
+        if (used > held_input_limit) {
+            throw input_failure{"it holds more than " + mebibytes(held_input_limit) +
+                                ", more than the converter holds of a pipe or a device"};
+        }
+        held.resize(used + std::max<std::size_t>(used / 2, std::size_t{1} << 20));
+        const std::size_t got = read_from(fd, held.data() + used, held.size() - used);
+        for (std::size_t i = used + got; i > used; --i) {
+            const char byte = held.data()[i - 1];
+            if (byte == '\r' || byte == '\n') {
+                line_start = i;
+                break;
+            }
+        }
+        used += got;
+        held.resize(used);
+        if (got == 0) return held;
+    }
+}
+
+}  // namespace
 
 void use_binary_standard_streams() {
 #ifdef _WIN32
@@ -25,100 +204,42 @@ void use_binary_standard_streams() {
 #endif
 }
 
-file_bytes::file_bytes(file_bytes&& other) noexcept
-    : buffer_(std::move(other.buffer_)),
-      mapping_(std::exchange(other.mapping_, nullptr)),
-      mapped_size_(std::exchange(other.mapped_size_, 0)) {}
-
-file_bytes& file_bytes::operator=(file_bytes&& other) noexcept {
-    file_bytes gone(std::move(*this));
-    buffer_ = std::move(other.buffer_);
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    mapped_size_ = std::exchange(other.mapped_size_, 0);
-    return *this;
-}
-
-file_bytes::~file_bytes() {
-#if defined(__linux__)
-    if (mapping_ != nullptr) munmap(mapping_, mapped_size_);
-#endif
-}
-
-std::string_view file_bytes::view() const {
-    if (mapping_ != nullptr) return {static_cast<const char*>(mapping_), mapped_size_};
-    return buffer_.view();
-}
-
-std::optional<file_bytes> file_bytes::mapped(int descriptor, std::size_t size) {
-#if defined(__linux__)
-    void* room = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (room == MAP_FAILED) return std::nullopt;
-    madvise(room, size, MADV_WILLNEED);  // only advice
-    file_bytes bytes;
-    bytes.mapping_ = room;
-    bytes.mapped_size_ = size;
-    return bytes;
-#else
-    (void)descriptor;
-    (void)size;
-    return std::nullopt;
-#endif
-}
-
-std::optional<file_bytes> read_all(std::FILE* stream, std::string& reason) {
-#if defined(__linux__)
-    // A regular file as large as a page or more is mapped rather than copied.
-    struct stat status {};
-    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && std::ftell(stream) == 0 &&
-        status.st_size >= 4096) {
-        if (auto bytes =
-                file_bytes::mapped(fileno(stream), static_cast<std::size_t>(status.st_size))) {
-            return bytes;
+std::unique_ptr<byte_source> open_input(const std::string& name) {
+    auto file = std::make_unique<descriptor>(0, false);
+    if (!name.empty()) {
+        const int fd = open_for_reading(name);
+        if (fd < 0) {
+            const std::string reason = std::strerror(errno);
+            // Windows opens no directory, and says only that access is denied.
+            if (names_directory(name)) throw input_failure{"it is a directory"};
+            throw input_failure{reason};
+        }
+        file = std::make_unique<descriptor>(fd, true);
+    }
+    stat_t status{};
+    if (stat_of(file->fd, status) != 0) throw input_failure{std::strerror(errno)};
+    if (is_directory(status)) throw input_failure{"it is a directory"};
+    // A regular file says its size; one of size 0 may still hold bytes (as files of /proc do).
+    if (is_regular(status) && status.st_size > 0) {
+        const offset_t start = seek(file->fd, 0, SEEK_CUR);
+        if (start >= 0 && start <= status.st_size) {
+            return std::make_unique<file_source>(std::move(file), start,
+                                                 static_cast<std::size_t>(status.st_size - start));
         }
     }
-#endif
-    text::byte_buffer content(large_memory());
-    // A regular file says its size, and the buffer is allocated once; a pipe grows it as it goes.
-    std::size_t expected = 0;
-    if (std::fseek(stream, 0, SEEK_END) == 0) {
-        const long size = std::ftell(stream);
-        if (size > 0) expected = static_cast<std::size_t>(size);
-        std::fseek(stream, 0, SEEK_SET);
-    }
-    std::clearerr(stream);
-    constexpr std::size_t chunk = 1 << 20;
-    std::size_t used = 0;
-    // Room for the last read, which finds the end, as well; room that is never written costs
-    // nothing.
-    content.resize(expected + chunk / 4 + 1);
-    while (true) {
-        if (content.size() - used < chunk / 4) content.resize(content.size() * 2 + chunk);
-        const std::size_t got = std::fread(content.data() + used, 1, content.size() - used, stream);
-        used += got;
-        if (got == 0) break;
-    }
-    content.resize(used);
-    if (std::ferror(stream)) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    return file_bytes(std::move(content));
+    return std::make_unique<held_stream>(hold_all(file->fd));
 }
 
-std::optional<file_bytes> read_file(const std::string& name, std::string& reason) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return std::nullopt;
+bool write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto wrote = write_some(descriptor, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }
-    std::optional<file_bytes> content = read_all(file, reason);
-    std::fclose(file);
-    return content;
-}
-
-bool write_all(std::FILE* stream, std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-           std::fflush(stream) == 0;
+    return true;
 }
 
 }  // namespace bidloom::cli

@@ -1,5 +1,6 @@
 #pragma once
-// The conversion that bidloom-convert performs, from input bytes to output bytes.
+// The conversion that bidloom-convert performs, from input bytes to output bytes, one block of
+// whole lines at a time.
 
 #include <cstddef>
 #include <functional>
@@ -14,6 +15,63 @@ namespace bidloom::cli {
 
 enum exit_status { success = 0, too_many_colours = 1, bad_input = 2 };
 
+// The most bytes that one block may hold: a line of the conversion longer than this is refused
+// rather than held, and so is input from a pipe or a device larger than `held_input_limit`, which
+// is held whole.
+inline constexpr std::size_t line_limit = std::size_t{256} << 20;
+inline constexpr std::size_t held_input_limit = std::size_t{1} << 30;
+
+// The input, read in blocks at any place, by several threads at once. A read that fails throws
+// input_failure.
+class byte_source {
+  public:
+    virtual ~byte_source() = default;
+    // The bytes that it holds (a file may turn out shorter while it is read).
+    virtual std::size_t size() const = 0;
+    // Up to `room` bytes from `offset` into `into`; fewer only at the end.
+    virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
+};
+
+struct input_failure {
+    std::string reason;  // a sentence without its subject: "it is a directory"
+};
+
+// Bytes held in memory as a source.
+class held_source final : public byte_source {
+  public:
+    explicit held_source(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t size() const override { return bytes_.size(); }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
+
+  private:
+    std::string_view bytes_;
+};
+
+// Where the output goes, a block after the other; false when it takes no more.
+using byte_sink = std::function<bool(std::string_view)>;
+
+// How the work is done; the output is the same whatever they are. The input is read in blocks of
+// whole lines of about `piece_size` bytes, which `workers` threads convert side by side.
+struct conversion_settings {
+    std::size_t piece_size = std::size_t{512} << 10;
+    std::size_t workers = 1;
+    // The name of the input in messages.
+    std::string input_name = "standard input";
+};
+
+struct stream_outcome {
+    exit_status status = success;
+    std::string message;  // for standard error, in the console's encoding; ends with a new line
+};
+
+// Reads `source` twice: once to find the encoding, the first fault and a refused line, and then,
+// where there is none, to convert it into `sink`. Nothing reaches the sink unless the conversion
+// succeeds, short of a sink that fails (`sink_failure` then says so) or a source that changes
+// between the two readings.
+stream_outcome stream_conversion(byte_source& source, const options& chosen,
+                                 const conversion_settings& settings, const byte_sink& sink,
+                                 const std::string& sink_failure = "cannot write standard output");
+
 struct converted {
     exit_status status = success;
     // The output, one piece after the other: code page 932 for input in code page 932, UTF-8 for
@@ -24,19 +82,7 @@ struct converted {
     std::string output() const;
 };
 
-// How the work is done; the output is the same whatever they are. A large text is converted a
-// piece at a time, each piece whole lines of about `piece_size` bytes, so that the texts in between
-// stay small, and the pieces are shared among `workers` threads.
-struct conversion_settings {
-    std::size_t piece_size = std::size_t{256} << 10;
-    std::size_t workers = 1;
-    // Called when the input's bytes are read no more before the conversion ends: UTF-16 input,
-    // whose UTF-8 text takes its place.
-    std::function<void()> input_read;
-};
-
-// `input` is the input's bytes, which must stay in place until the call returns or calls
-// settings.input_read.
+// The same for input held in memory, with the output held too.
 converted run_conversion(std::string_view input, const options& chosen,
                          const conversion_settings& settings = {});
 

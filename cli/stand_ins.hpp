@@ -59,6 +59,10 @@ struct plain_run {
 std::size_t append_stand_in_lines(std::string_view utf8, std::string_view line_end,
                                   text::byte_buffer& out, std::vector<plain_run>& runs);
 
+// Whether `bytes` are well-formed UTF-8, as text::utf8_to_utf16 reads it; faster than writing
+// their stand-ins.
+bool is_well_formed_utf8(std::string_view bytes);
+
 // Appends to `out` the UTF-8 text of `converted`, a text of append_stand_in_lines after conversion:
 // its ASCII and read characters as UTF-8, each stand-in as the next of the runs of `utf8`.
 void append_utf8(std::string_view converted, std::string_view utf8, std::span<const plain_run> runs,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "text/characters.hpp"
@@ -53,35 +52,36 @@ bool starts_large(std::string_view line) {
 }
 
 // The result, written through a pointer into a buffer that is grown ahead of the writing and cut
-// to its length at the end. A std::string is appended to instead: growing it would first clear
-// the new room.
+// to its length at the end. (A std::string clears its new room as it grows; the room is grown a
+// few times only, so that costs about one more pass over the result.)
 template <class Buffer>
 class writer {
   public:
     explicit writer(Buffer& out) : out_(out) {}
 
     void make_room(std::size_t more) {
-        if constexpr (std::is_same_v<Buffer, std::string>) {
-            if (out_.size() + more > out_.capacity()) out_.reserve(out_.size() + more);
-        } else if (used_ + more > out_.size()) {
-            out_.resize(std::max(out_.size() * 2, used_ + more));
-        }
+        if (used_ + more > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + more));
     }
     // Only after make_room for at least these bytes.
     void put(const char* bytes, std::size_t length) {
         if (length == 0)
             return;  // an empty view may have no data at all, which memcpy may not take
-        if constexpr (std::is_same_v<Buffer, std::string>) {
-            out_.append(bytes, length);
-        } else {
-            std::memcpy(out_.data() + used_, bytes, length);
-            used_ += length;
-        }
+        std::memcpy(out_.data() + used_, bytes, length);
+        used_ += length;
     }
     void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-    void finish() {
-        if constexpr (!std::is_same_v<Buffer, std::string>) out_.resize(used_);
+    // The same for a stretch of `text` that is mostly short: sixteen bytes are copied at once
+    // where they are there to read and room for them was made.
+    void put_stretch(std::string_view text, std::size_t from, std::size_t length) {
+        if (length <= short_stretch && text.size() - from >= short_stretch) {
+            std::memcpy(out_.data() + used_, text.data() + from, short_stretch);
+            used_ += length;
+        } else {
+            put(text.data() + from, length);
+        }
     }
+    static constexpr std::size_t short_stretch = 16;
+    void finish() { out_.resize(used_); }
 
   private:
     Buffer& out_;
@@ -99,7 +99,8 @@ template <class Buffer>
 bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_t start,
                           std::size_t end, bool big_armed, const std::vector<mark>& marks,
                           bool& changed) {
-    out.make_room(end - start + marks.size() * largest_growth + line_end_growth);
+    out.make_room(end - start + marks.size() * largest_growth + line_end_growth +
+                  writer<Buffer>::short_stretch);
     bool colour_open = false;
     bool bold_open = false;
     int big_state = big_armed ? 1 : 0;
@@ -114,7 +115,7 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
     // Bytes from `unchanged` up to the next replaced mark reach the output as they are.
     std::size_t unchanged = start;
     auto replace = [&](std::size_t offset, std::size_t length, std::string_view tag) {
-        out.put(text.data() + unchanged, offset - unchanged);
+        out.put_stretch(text, unchanged, offset - unchanged);
         out.put(tag);
         unchanged = offset + length;
         changed = true;
@@ -217,11 +218,7 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
                 }
                 line.finish();
                 if (changed) {
-                    if constexpr (std::is_same_v<Buffer, std::string>) {
-                        result.reserve(source.size() + source.size() / 8 + 64);
-                    } else {
-                        result.resize(source.size() + source.size() / 8 + 64);
-                    }
+                    result.resize(source.size() + source.size() / 8 + 64);
                     out.make_room(start + aside.size());
                     out.put(source.data(), start);
                     out.put(aside);
@@ -271,6 +268,28 @@ std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view
     }
     if (failed != 0) return too_many_colours{failed};
     return marks_change{changed};
+}
+
+colour_check check_colour_limit(std::string_view text) {
+    colour_check checked;
+    std::size_t colours = 0;
+    mark_finder finder(text, true);
+    for (found next = finder.next(); next.kind != found::end; next = finder.next()) {
+        if (next.kind == found::terminator) {
+            ++checked.lines;
+            colours = 0;
+            continue;
+        }
+        // A colour name is a lead byte, and no terminator starts at its second byte: the end of
+        // the text bounds it as the end of its line does.
+        if (next.trail == colour_mark_trail &&
+            !colour_code_at(text, next.offset + 2, text.size()).empty() &&
+            ++colours > colour_limit) {
+            checked.refused_line = checked.lines + 1;
+            return checked;
+        }
+    }
+    return checked;
 }
 
 std::optional<std::string> convert_line(std::string_view line, bool big_armed) {

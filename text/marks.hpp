@@ -45,6 +45,15 @@ struct marks_change {
 std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view text,
                                                                 byte_buffer& result);
 
+// What the conversion of `text` would refuse, found without converting: the lines that it reads
+// (the line terminators at character starts) and the first that opens more than five coloured
+// spans, where one does (its number from 1; the counting stops there).
+struct colour_check {
+    std::size_t lines = 0;
+    std::size_t refused_line = 0;
+};
+colour_check check_colour_limit(std::string_view text);
+
 // One line without its terminator; nothing when it opens more than five coloured spans.
 std::optional<std::string> convert_line(std::string_view line, bool big_armed);
 

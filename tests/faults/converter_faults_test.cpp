@@ -1,0 +1,123 @@
+// bidloom-convert against input that no listing is: a directory, an endless device, a FIFO, and
+// memory running out under a limit of the shell. Each ends with exit 2 and a message naming the
+// cause, or converts in the memory that a limit leaves. The limit of `ulimit -v` needs a converter
+// built without the sanitizers, which reserve more address room than any such limit.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class converter_faults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::path(BIDLOOM_SCRATCH) / test->name();
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    // Runs `command` through the shell, its standard output and error into files (standard output
+    // to /dev/null where `keep_output` is false).
+    run_result run(const std::string& command, bool keep_output = true) {
+        const std::string out = keep_output ? "'" + path("stdout") + "'" : "/dev/null";
+        const std::string line =
+            "sh -c '" + command + "' >" + out + " 2>'" + path("stderr") + "' </dev/null";
+        const int raw = std::system(line.c_str());
+        run_result result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (keep_output) result.out = read_file(path("stdout"));
+        result.err = read_file(path("stderr"));
+        return result;
+    }
+
+    std::filesystem::path dir_;
+};
+
+const std::string convert = BIDLOOM_CONVERT;
+
+TEST_F(converter_faults, a_directory_an_endless_device_and_a_missing_file_are_refused) {
+    struct refused {
+        std::string argument;
+        std::string message;
+    };
+    const refused cases[] = {
+        {dir_.string(), "bidloom-convert: cannot read " + dir_.string() + ": it is a directory\n"},
+        // NUL bytes end no line, and are dropped: a line that never ends.
+        {"/dev/zero",
+         "bidloom-convert: cannot read /dev/zero: it holds a line of more than 256 "
+         "MiB, more than the converter holds\n"},
+        {path("missing"),
+         "bidloom-convert: cannot read " + path("missing") + ": No such file or directory\n"},
+    };
+    for (const refused& c : cases) {
+        const run_result result = run(convert + " \"" + c.argument + "\"");
+        EXPECT_EQ(result.status, 2) << c.argument;
+        EXPECT_EQ(result.out, "") << c.argument;
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
+TEST_F(converter_faults, a_fifo_is_read_as_a_pipe_is) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const run_result result = run("printf \"a\\r\\nb\" >\"" + path("fifo") + "\" & " + convert +
+                                  " \"" + path("fifo") + "\"; wait");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "a<BR>\r\nb<BR>\r\n");
+}
+
+#if defined(BIDLOOM_CONVERT_UNSANITIZED)
+const std::string unsanitized = BIDLOOM_CONVERT_UNSANITIZED;
+
+// 200 MB of address room: the program, its threads' stacks and a few blocks fit.
+constexpr const char* limit = "ulimit -v 200000; ";
+
+TEST_F(converter_faults, memory_running_out_is_reported) {
+    // Endless input from a device is held up to its line limit, which the memory limit stops.
+    const run_result result = run(std::string(limit) + unsanitized + " /dev/zero");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "bidloom-convert: out of memory\n");
+}
+
+TEST_F(converter_faults, a_listing_larger_than_the_memory_limit_is_converted_in_blocks) {
+    // 256 MiB of lines, more than the limit leaves, converted a block at a time.
+    {
+        std::string lines;
+        for (int i = 0; i < 4096; ++i) lines += "\x81\x94\x96\x7B\x81\x94 line of a listing\r\n";
+        lines.resize(std::size_t{64} << 10);
+        std::ofstream out(path("large.txt"), std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    }
+    const run_result result =
+        run(std::string(limit) + unsanitized + " \"" + path("large.txt") + "\" | wc -c", true);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_GT(std::stoull(result.out), std::uint64_t{256} << 20);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The mark finder of the inline-mark conversion against a plain walk of the characters: the same
+// marks and line terminators, in the same order, for every text, wherever it lies in memory and
+// wherever its blocks of 64 bytes begin; and the classification of whole blocks the same as the
+// plain one, in every way the build has, from either state of the carry.
+// Input: one byte of flags (bit 0: terminators too; bit 1: the text from an alphabet of the bytes
+// that matter; bit 2: the carry into the first block), then the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/characters.hpp"
+#include "text/fuzz/fuzz_check.hpp"
+#include "text/mark_finder.hpp"
+#include "text/tags.hpp"
+
+namespace {
+
+using namespace bidloom::text;
+using detail::found;
+
+constexpr std::string_view alphabet[] = {
+    "\x81", "\x6D", "\x6E", "\x7B", "\x94", "<", "<BR>\r\n", "\x81\x6D", "\x81\x94", "\xE0",
+    "\x9F", "\xFC", "\x80", "\xA0", "\x40", "a", "\r\n",     "BR>",      {"\0", 1},  "\xFD",
+};
+
+// Each character start in turn: a mark where 0x81 and a mark's second byte start there, a
+// terminator where "<BR>" CR LF does.
+std::vector<found> walked(std::string_view text, bool with_terminators) {
+    std::vector<found> all;
+    for (std::size_t at = 0; at < text.size(); at += character_length_at(text, at)) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == detail::mark_lead && at + 1 < text.size() &&
+            detail::is_mark_trail(static_cast<unsigned char>(text[at + 1]))) {
+            all.push_back({found::mark, static_cast<unsigned char>(text[at + 1]), at});
+        } else if (with_terminators && text.substr(at).starts_with(line_terminator)) {
+            all.push_back({found::terminator, 0, at});
+        }
+    }
+    return all;
+}
+
+std::vector<found> finder_found(std::string_view text, bool with_terminators) {
+    std::vector<found> all;
+    detail::mark_finder finder(text, with_terminators);
+    for (found next = finder.next(); next.kind != found::end; next = finder.next()) {
+        all.push_back(next);
+    }
+    FUZZ_CHECK(finder.next().kind == found::end);
+    return all;
+}
+
+bool same(const std::vector<found>& a, const std::vector<found>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].offset != b[i].offset || a[i].trail != b[i].trail) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const bool with_terminators = (data[0] & 1) != 0;
+    std::string text;
+    if ((data[0] & 2) != 0) {
+        for (std::size_t i = 1; i < size; ++i) text += alphabet[data[i] % std::size(alphabet)];
+    } else {
+        text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    }
+
+    // Wherever the text lies in memory, and wherever its blocks begin.
+    std::vector<unsigned char> room(text.size() + 128);
+    const auto base = reinterpret_cast<std::uintptr_t>(room.data());
+    const std::size_t aligned = (64 - base % 64) % 64;
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+        char* at = reinterpret_cast<char*>(room.data() + aligned + shift);
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        const std::string_view placed(at, text.size());
+        FUZZ_CHECK(same(finder_found(placed, with_terminators), walked(text, with_terminators)));
+        const std::string_view later = placed.substr(std::min(shift, placed.size()));
+        FUZZ_CHECK(same(finder_found(later, with_terminators), walked(later, with_terminators)));
+    }
+
+    // Whole blocks, fast and plain, from the carry given.
+    const std::size_t blocks = text.size() / 64;
+    if (blocks > 0) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::vector<std::uint64_t> plain(blocks);
+        const std::uint64_t carry = (data[0] >> 2) & 1;
+        std::uint64_t plain_carry = carry;
+        detail::find_candidates_plainly(bytes, blocks, text.size(), with_terminators, plain_carry,
+                                        plain.data());
+        for (std::size_t way = 0; way < detail::finder_ways(); ++way) {
+            std::vector<std::uint64_t> fast(blocks);
+            std::uint64_t fast_carry = carry;
+            detail::find_candidates_by(way, bytes, blocks, text.size(), with_terminators,
+                                       fast_carry, fast.data());
+            FUZZ_CHECK(fast == plain && fast_carry == plain_carry);
+        }
+    }
+    return 0;
+}
