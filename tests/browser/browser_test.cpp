@@ -313,9 +313,8 @@ std::vector<char32_t> code_points(std::string_view utf8) {
 std::string json_string(std::string_view json, std::size_t& at) {
     std::string out;
     for (++at; at < json.size() && json[at] != '"'; ++at) {
-        if (json[at] != '\\') {
-            out += json[at];
-        } else if (json[++at] == 'u') {
+        // A backslash takes the next character as it is, or four hexadecimal digits after a u.
+        if (json[at] == '\\' && json[++at] == 'u') {
             append_utf8(out, static_cast<char32_t>(
                                  std::stoul(std::string(json.substr(at + 1, 4)), nullptr, 16)));
             at += 4;
