@@ -1,10 +1,15 @@
 #include "text/line_breaks.hpp"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 #include "text/tags.hpp"
@@ -13,67 +18,204 @@ namespace bidloom::text {
 
 namespace {
 
-constexpr std::size_t block = 16;
+constexpr std::size_t chunk = 64;
 constexpr std::size_t terminator_size = text::line_terminator.size();
-// Each CR LF grows by "<BR>", a block holds at most eight of them, and the rest of a block after a
-// CR LF is stored as a whole block behind it.
-constexpr std::size_t block_growth = 2 * block + (block / 2) * 4 + terminator_size;
+constexpr std::size_t growth = terminator_size - 2;  // each CR LF grows by "<BR>"
+// The conversion of a chunk writes up to a chunk past the end of what it converts.
+constexpr std::size_t slack = chunk + terminator_size;
 
-// Copies and searches in one go: each block of the text is stored to the output as it is loaded,
-// and where it holds a CR LF the terminator is written over the CR and the rest of the block goes
-// in behind it. CR and LF are never second bytes of a code page 932 character, so a plain byte
-// search is exact. Input byte j of the current line sits at output byte j + shift.
-template <class Buffer>
-void convert_into(std::string_view text, Buffer& result) {
+// CR and LF are never second bytes of a code page 932 character, so a plain byte search is exact.
+#if defined(__SSE2__)
+inline std::uint64_t mask_of(const char* bytes, char wanted) {
+    const __m128i w = _mm_set1_epi8(wanted);
+    std::uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::ptrdiff_t{16} * k));
+        m |= static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, w))))
+             << (16 * k);
+    }
+    return m;
+}
+inline void copy_chunk(char* to, const char* from) {
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(to + std::ptrdiff_t{16} * k),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + std::ptrdiff_t{16} * k)));
+    }
+}
+#else
+inline std::uint64_t mask_of(const char* bytes, char wanted) {
+    std::uint64_t m = 0;
+    for (std::size_t k = 0; k < chunk; ++k) {
+        if (bytes[k] == wanted) m |= std::uint64_t{1} << k;
+    }
+    return m;
+}
+inline void copy_chunk(char* to, const char* from) {
+    std::memcpy(to, from, chunk);
+}
+#endif
+
+// The LF bytes of the whole chunk at `at` that follow a CR (the byte before the chunk included).
+inline std::uint64_t line_ends_of(const char* in, std::size_t at) {
+    const std::uint64_t carry = at > 0 && in[at - 1] == '\r' ? 1 : 0;
+    return mask_of(in + at, '\n') & ((mask_of(in + at, '\r') << 1) | carry);
+}
+
+// Converts the whole chunks of text[from, to) into `out`, which has room for their result and
+// `slack` bytes more; the number of bytes written. Each chunk is stored as it is, and where it
+// holds a CR LF the terminator is written over the CR and the rest of the chunk goes in behind it.
+std::size_t convert_chunks(std::string_view text, std::size_t from, std::size_t to, char* out) {
     const char* in = text.data();
     const std::size_t size = text.size();
-    // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
-    result.resize(size + size / 8 + block_growth);
-    std::size_t shift = 0;
-    auto room = [&](std::size_t at, std::size_t more) {
-        if (at + more > result.size()) result.resize(std::max(result.size() * 2, at + more));
-        return result.data();
-    };
-    auto end_line = [&](char* out, std::size_t lf) {
-        std::memcpy(out + lf - 1 + shift, text::line_terminator.data(), terminator_size);
-        shift += terminator_size - 2;
-    };
-
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf_bytes = _mm_set1_epi8('\n');
-    for (; i + block <= size; i += block) {
-        char* out = room(i + shift, block_growth);
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + shift), bytes);
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf_bytes)));
-        while (hits != 0) {
-            const std::size_t lf = i + static_cast<std::size_t>(__builtin_ctz(hits));
-            hits &= hits - 1;
-            if (lf == 0 || in[lf - 1] != '\r') continue;
-            end_line(out, lf);
-            // The rest of the block goes in behind the terminator: as one block where the text
-            // reaches that far (the bytes past the block are written again later).
-            if (lf + 1 + block <= size) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + lf + 1 + shift),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + lf + 1)));
+    std::size_t written = 0;
+    for (std::size_t i = from; i < to; i += chunk) {
+        copy_chunk(out + written, in + i);
+        std::uint64_t ends = line_ends_of(in, i);
+        char* const base = out + written;  // input byte i + j sits at base[j + shift]
+        std::size_t shift = 0;
+        while (ends != 0) {
+            const auto lf = static_cast<std::size_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            // The CR may be the last byte of the chunk before, already written at base[-1].
+            std::memcpy(base + lf + shift - 1, text::line_terminator.data(), terminator_size);
+            shift += growth;
+            if (i + lf + 1 + chunk <= size) {
+                copy_chunk(base + lf + 1 + shift, in + i + lf + 1);
             } else {
-                std::memcpy(out + lf + 1 + shift, in + lf + 1, i + block - (lf + 1));
+                std::memcpy(base + lf + 1 + shift, in + i + lf + 1, chunk - lf - 1);
             }
         }
+        written += chunk + shift;
     }
-#endif
-    for (; i < size; ++i) {
-        char* out = room(i + shift, 1 + terminator_size);
-        out[i + shift] = in[i];
-        if (in[i] == '\n' && i > 0 && in[i - 1] == '\r') end_line(out, i);
+    return written;
+}
+
+// The bytes after the last whole chunk, and the terminator that ends a text without one.
+std::size_t convert_rest(std::string_view text, std::size_t from, char* out) {
+    const char* in = text.data();
+    const std::size_t size = text.size();
+    std::size_t written = 0;
+    for (std::size_t i = from; i < size; ++i) {
+        if (in[i] == '\n' && i > 0 && in[i - 1] == '\r') {
+            std::memcpy(out + written - 1, text::line_terminator.data(), terminator_size);
+            written += growth + 1;
+        } else {
+            out[written++] = in[i];
+        }
     }
-    std::size_t used = size + shift;
     if (size > 0 && !text.ends_with("\r\n")) {
-        std::memcpy(room(used, terminator_size) + used, text::line_terminator.data(),
-                    terminator_size);
-        used += terminator_size;
+        std::memcpy(out + written, text::line_terminator.data(), terminator_size);
+        written += terminator_size;
     }
+    return written;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BIDLOOM_LINE_BREAKS_AVX2 1
+// Thirty-two bytes at a time, where the processor has AVX2. A block of a listing rarely holds more
+// than one CR LF, so one is handled without a branch on whether there is one: with none, the
+// terminator's place is the block's last byte and the bytes written there are the text's own.
+// Blocks with more go through the chunk way. Reads up to 72 bytes from `from`, so it stops as
+// many before the end; the number of input bytes converted is returned in `done`.
+__attribute__((target("avx2,bmi"))) std::size_t convert_blocks_avx2(std::string_view text,
+                                                                    std::size_t from,
+                                                                    std::size_t to, char* out,
+                                                                    std::size_t& done) {
+    constexpr std::size_t block = 32;
+    const char* in = text.data();
+    std::uint64_t terminator8 = 0;
+    std::memcpy(&terminator8, text::line_terminator.data(), terminator_size);
+    const __m256i lf_bytes = _mm256_set1_epi8('\n');
+    const __m256i cr_bytes = _mm256_set1_epi8('\r');
+    std::uint32_t carry = from > 0 && in[from - 1] == '\r' ? 1 : 0;
+    std::size_t written = 0;
+    std::size_t i = from;
+    for (; i + 72 <= to; i += block) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        char* const base = out + written;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base), b);
+        const auto lf =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf_bytes)));
+        const auto cr =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr_bytes)));
+        const std::uint32_t ends = lf & ((cr << 1) | carry);
+        carry = cr >> 31;
+        if ((ends & (ends - 1)) != 0) {
+            std::size_t shift = 0;
+            for (std::uint32_t left = ends; left != 0; left &= left - 1) {
+                const auto at = static_cast<std::size_t>(__builtin_ctz(left));
+                std::memcpy(base + at + shift - 1, text::line_terminator.data(), terminator_size);
+                shift += growth;
+                std::memcpy(base + at + 1 + shift, in + i + at + 1, block - at - 1);
+            }
+            written += block + shift;
+            continue;
+        }
+        const std::size_t has = ends != 0 ? 1 : 0;
+        const auto at = static_cast<std::size_t>(_tzcnt_u32(ends));  // 32 where there is none
+        std::uint64_t own = 0;
+        std::memcpy(&own, in + i + at - 1, sizeof own);
+        const std::uint64_t value = has != 0 ? terminator8 : own;
+        std::memcpy(base + at - 1, &value, sizeof value);
+        const std::size_t shift = has * growth;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + at + 1 + shift),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + at + 1)));
+        written += block + shift;
+    }
+    done = i;
+    return written;
+}
+#endif
+
+// Converts text[from, to) into `out`, which has room for the result and `slack` bytes more; the
+// number of bytes converted (whole chunks) is returned in `done`.
+using chunks_way = std::size_t (*)(std::string_view, std::size_t, std::size_t, char*, std::size_t&);
+
+std::size_t convert_chunks_plainly(std::string_view text, std::size_t from, std::size_t to,
+                                   char* out, std::size_t& done) {
+    const std::size_t whole = from + (to - from) / chunk * chunk;
+    done = whole;
+    return convert_chunks(text, from, whole, out);
+}
+
+chunks_way chosen_way() {
+#if defined(BIDLOOM_LINE_BREAKS_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return convert_blocks_avx2;
+#endif
+    return convert_chunks_plainly;
+}
+
+// The result grows in steps of a piece of the text, room for the most it can become made first.
+constexpr std::size_t piece = 4096;
+constexpr std::size_t piece_room = piece + (piece / 2) * growth + slack;
+
+template <class Buffer>
+void convert_into(std::string_view text, Buffer& result) {
+    static const chunks_way way = chosen_way();
+    const std::size_t size = text.size();
+    // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
+    result.resize(size + size / 8 + piece_room);
+    std::size_t used = 0;
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t to = size - at > piece ? at + piece : size;
+        const std::size_t room = (to - at) * 3 + slack;
+        if (used + room > result.size()) result.resize(std::max(result.size() * 2, used + room));
+        std::size_t done = at;
+        used += way(text, at, to, result.data() + used, done);
+        if (done == at) break;
+        at = done;
+    }
+    // The rest: the chunk way, then one byte at a time.
+    const std::size_t rest_room = (size - at) * 3 + slack + terminator_size;
+    if (used + rest_room > result.size()) result.resize(used + rest_room);
+    std::size_t done = at;
+    used += convert_chunks_plainly(text, at, size, result.data() + used, done);
+    used += convert_rest(text, done, result.data() + used);
     result.resize(used);
 }
 

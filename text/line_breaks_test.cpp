@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "text/testing/cp932.hpp"
 #include "text/testing/fixtures.hpp"
 
@@ -26,6 +30,39 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, LineBreaks,
     ::testing::ValuesIn(testing::load_examples(BIDLOOM_FIXTURES "/line_breaks.txt")),
     [](const auto& case_info) { return testing::example_name(case_info.param); });
+
+// The examples are short; a long text is converted in blocks and pieces, with CR LF pairs split
+// across their edges, several in one block, lone CR and LF bytes beside them and lead bytes
+// before them. The result is compared with a conversion done pair by pair.
+std::string converted_pair_by_pair(std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') {
+            result.insert(result.size() - 1, "<BR>");
+        }
+        result += text[i];
+    }
+    if (!text.empty() && !text.ends_with("\r\n")) result += "<BR>\r\n";
+    return result;
+}
+
+TEST(LineBreaksOfLongTexts, AreThoseOfEachPair) {
+    for (std::size_t spacing : {1u, 2u, 3u, 5u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 200u}) {
+        for (std::size_t length : {70u, 100u, 4095u, 4096u, 4097u, 9000u}) {
+            std::string text;
+            for (std::size_t i = 0; text.size() < length; ++i) {
+                text.append(i % spacing, '\x82');
+                text += i % 7 == 3 ? "\r" : i % 7 == 5 ? "\n" : "\r\n";
+            }
+            text.resize(length);
+            const std::string expected = converted_pair_by_pair(text);
+            EXPECT_EQ(convert_line_breaks(text), expected) << spacing << " " << length;
+            byte_buffer into;
+            convert_line_breaks_into(text, into);
+            EXPECT_EQ(into.view(), expected) << spacing << " " << length;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace bidloom::text

@@ -183,9 +183,11 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
     writer<Buffer> out(result);
     // Until a mark has changed a line, lines with marks are converted aside; the first changed
     // line brings the lines before it along in one copy.
-    std::string aside;
+    // Kept from one call to the next: the converter calls this for every run of lines with marks.
+    thread_local std::string aside;
+    thread_local std::vector<mark> marks;
+    marks.clear();
     mark_finder finder(source, true);
-    std::vector<mark> marks;
     std::size_t copied_up_to = 0;
     std::size_t line_number = 1;
     std::size_t start = 0;
