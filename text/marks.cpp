@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "text/characters.hpp"
@@ -226,20 +227,76 @@ bool is_terminator_at(const unsigned char* data, std::size_t size, std::size_t o
                0;
 }
 
-// Where the conversion of a source stands at the end of a line.
+// Where the result goes. A byte_buffer is written in place, room made ahead.
+class buffer_sink {
+  public:
+    buffer_sink(byte_buffer& result, std::size_t expected) : result_(result) {
+        result.resize(expected);
+    }
+    void put(const char* bytes, std::size_t length) {
+        make_room(length);
+        if (length > 0) std::memcpy(result_.data() + used_, bytes, length);
+        used_ += length;
+    }
+    // Room for `length` bytes at the end, to be kept with keep().
+    char* room(std::size_t length) {
+        make_room(length);
+        return result_.data() + used_;
+    }
+    void keep(std::size_t length) { used_ += length; }
+    void finish() { result_.resize(used_); }
+    void clear() { result_.resize(0); }
+
+  private:
+    void make_room(std::size_t length) {
+        if (used_ + length > result_.size()) {
+            result_.resize(std::max(result_.size() * 2, used_ + length));
+        }
+    }
+    byte_buffer& result_;
+    std::size_t used_ = 0;
+};
+
+// A std::string clears the room it grows by, which would cost one more pass over the result:
+// it is appended to, the converted lines from a buffer that stays in cache.
+class string_sink {
+  public:
+    string_sink(std::string& result, std::size_t expected) : result_(result) {
+        result.clear();
+        result.reserve(expected);
+    }
+    void put(const char* bytes, std::size_t length) { result_.append(bytes, length); }
+    char* room(std::size_t length) {
+        thread_local std::vector<char> line(1024);
+        if (line.size() < length) line.resize(length);
+        line_ = line.data();
+        return line_;
+    }
+    void keep(std::size_t length) { result_.append(line_, length); }
+    void finish() {}
+    void clear() { result_.clear(); }
+
+  private:
+    std::string& result_;
+    char* line_ = nullptr;
+};
+
 template <class Buffer>
+using sink_for = std::conditional_t<std::is_same_v<Buffer, std::string>, string_sink, buffer_sink>;
+
+// Where the conversion of a source stands at the end of a line.
+template <class Sink>
 struct conversion {
     std::string_view source;
-    Buffer& result;
-    std::size_t used = 0;          // bytes of `result` written
-    std::size_t copied_up_to = 0;  // source bytes that have reached `result`
+    Sink& out;
+    std::size_t copied_up_to = 0;  // source bytes that have reached the result
     bool changed = false;
 };
 
 // Writes the line source[start, end), with `count` marks, where they change anything;
 // false when the line opens more than five coloured spans.
-template <class Buffer>
-bool end_line(conversion<Buffer>& c, std::size_t start, std::size_t end, const mark* marks,
+template <class Sink>
+bool end_line(conversion<Sink>& c, std::size_t start, std::size_t end, const mark* marks,
               std::size_t count) {
     unsigned kinds = 0;
     for (std::size_t n = 0; n < count; ++n) kinds |= kind_of(marks[n].trail);
@@ -247,15 +304,9 @@ bool end_line(conversion<Buffer>& c, std::size_t start, std::size_t end, const m
         (count == 1 && kinds == kind_of(bold_mark_trail))) {
         return true;  // "］" alone, or one "＃", changes nothing
     }
-    const std::size_t room = (start - c.copied_up_to) + line_room(end - start, count);
-    if (c.used + room > c.result.size()) {
-        c.result.resize(std::max(c.result.size() * 2, c.used + room));
-    }
-    char* out = c.result.data() + c.used;
-    if (start > c.copied_up_to) {
-        std::memcpy(out, c.source.data() + c.copied_up_to, start - c.copied_up_to);
-        out += start - c.copied_up_to;
-    }
+    c.out.put(c.source.data() + c.copied_up_to, start - c.copied_up_to);
+    char* const line = c.out.room(line_room(end - start, count));
+    char* out = line;
     if (kinds == kind_of(bold_mark_trail)) {
         write_bold_line(out, c.source, start, end, marks, count, c.changed);
     } else {
@@ -264,7 +315,7 @@ bool end_line(conversion<Buffer>& c, std::size_t start, std::size_t end, const m
             return false;
         }
     }
-    c.used = static_cast<std::size_t>(out - c.result.data());
+    c.out.keep(static_cast<std::size_t>(out - line));
     c.copied_up_to = end;
     return true;
 }
@@ -280,8 +331,8 @@ template <class Buffer>
 std::size_t convert_source(std::string_view source, Buffer& result, bool& changed) {
     const std::size_t size = source.size();
     const auto* data = reinterpret_cast<const unsigned char*>(source.data());
-    result.resize(size + size / 8 + slack);
-    conversion<Buffer> c{source, result};
+    sink_for<Buffer> sink(result, size + size / 8 + slack);
+    conversion<sink_for<Buffer>> c{source, sink};
     // Kept from one call to the next: the converter calls this for every run of lines with marks.
     thread_local std::vector<mark> kept(256);
     mark* marks = kept.data();
@@ -290,7 +341,7 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
     std::size_t line_number = 1;
     std::size_t start = 0;
     auto fail = [&] {
-        result.resize(0);
+        sink.clear();
         changed = false;
         return line_number;
     };
@@ -335,10 +386,8 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
     }
     // Text after the last terminator is converted as a last line, written back without one.
     if (start < size && !end_line(c, start, size, marks, count)) return fail();
-    const std::size_t rest = size - c.copied_up_to;
-    if (c.used + rest > result.size()) result.resize(c.used + rest);
-    if (rest > 0) std::memcpy(result.data() + c.used, source.data() + c.copied_up_to, rest);
-    result.resize(c.used + rest);
+    sink.put(source.data() + c.copied_up_to, size - c.copied_up_to);
+    sink.finish();
     changed = c.changed;
     return 0;
 }
