@@ -348,6 +348,7 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
 
     constexpr std::size_t span = 16;  // blocks classified at once
     std::uint64_t candidates[span];
+    std::uint32_t offsets[span * 64 + 4];
     std::uint64_t second_byte_first = 0;
     std::size_t filled = 0;
     for (std::size_t block = 0; block < size; block += 64 * filled) {
@@ -363,25 +364,38 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
             std::memcpy(padded, data + block, size - block);
             detail::find_candidates(padded, 1, size - block, true, second_byte_first, candidates);
         }
+        // The candidates' offsets first, four of a block without a branch (a note past the last
+        // is written over): the walk over them then takes no branch on a block's count.
+        std::size_t noted = 0;
         for (std::size_t i = 0; i < filled; ++i) {
-            const std::size_t base = block + 64 * i;
-            if (count + 64 > room) {  // a block holds fewer than 64 marks
-                kept.resize(room * 2);
-                marks = kept.data();
-                room = kept.size();
+            const auto base = static_cast<std::uint32_t>(64 * i);
+            std::uint64_t left = candidates[i];
+            for (int k = 0; k < 4; ++k) {
+                offsets[noted] =
+                    base + static_cast<std::uint32_t>(__builtin_ctzll(left | (1ULL << 63)));
+                noted += left != 0 ? 1 : 0;
+                left &= left - 1;
             }
-            for (std::uint64_t left = candidates[i]; left != 0; left &= left - 1) {
-                const std::size_t offset = base + static_cast<std::size_t>(__builtin_ctzll(left));
-                // A mark is noted without asking first: a "<" leaves its note to be written over.
-                const bool is_mark = data[offset] == detail::mark_lead;
-                marks[count] = {offset, data[offset + (is_mark ? 1 : 0)]};
-                count += is_mark ? 1 : 0;
-                if (is_mark || !is_terminator_at(data, size, offset)) continue;
-                if (!end_line(c, start, offset, marks, count)) return fail();
-                start = offset + text::line_terminator.size();
-                ++line_number;
-                count = 0;
+            for (; left != 0; left &= left - 1) {
+                offsets[noted++] = base + static_cast<std::uint32_t>(__builtin_ctzll(left));
             }
+        }
+        if (count + noted + 1 > room) {
+            kept.resize(std::max(room * 2, count + noted + 1));
+            marks = kept.data();
+            room = kept.size();
+        }
+        for (std::size_t n = 0; n < noted; ++n) {
+            const std::size_t offset = block + offsets[n];
+            // A mark is noted without asking first: a "<" leaves its note to be written over.
+            const bool is_mark = data[offset] == detail::mark_lead;
+            marks[count] = {offset, data[offset + (is_mark ? 1 : 0)]};
+            count += is_mark ? 1 : 0;
+            if (is_mark || !is_terminator_at(data, size, offset)) continue;
+            if (!end_line(c, start, offset, marks, count)) return fail();
+            start = offset + text::line_terminator.size();
+            ++line_number;
+            count = 0;
         }
     }
     // Text after the last terminator is converted as a last line, written back without one.
