@@ -271,6 +271,11 @@ void convert_into(std::string_view text, std::string& result) {
     std::size_t written = convert_chunks_plainly(text, at, size, out, done);
     written += convert_rest(text, done, out + written);
     result.append(out, written);
+    // Only the room of ordinary pieces stays from one call to the next, not that of a long line.
+    if (kept_room > 4 * scratch_room) {
+        kept.reset();
+        kept_room = 0;
+    }
 }
 
 }  // namespace
