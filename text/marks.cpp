@@ -328,7 +328,8 @@ bool end_line(conversion<Sink>& c, std::size_t start, std::size_t end, const mar
 // One walk over the candidates of the source's blocks: the marks of a line are gathered, and at
 // its terminator the line is written, the lines without a mark before it in one copy.
 template <class Buffer>
-std::size_t convert_source(std::string_view source, Buffer& result, bool& changed) {
+std::size_t convert_source(std::string_view source, Buffer& result, bool& changed,
+                           std::string* copy = nullptr) {
     const std::size_t size = source.size();
     const auto* data = reinterpret_cast<const unsigned char*>(source.data());
     sink_for<Buffer> sink(result, size + size / 8 + slack);
@@ -364,6 +365,9 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
             std::memcpy(padded, data + block, size - block);
             detail::find_candidates(padded, 1, size - block, true, second_byte_first, candidates);
         }
+        // The copy of the source, where one is asked for, while its bytes are in cache.
+        if (copy != nullptr)
+            copy->append(source.data() + block, std::min(size - block, 64 * filled));
         // The candidates' offsets first, four of a block without a branch (a note past the last
         // is written over): the walk over them then takes no branch on a block's count.
         std::size_t noted = 0;
@@ -415,10 +419,14 @@ bool holds_terminator(std::string_view text) {
 marks_outcome convert_marks(std::string_view text) {
     converted_marks converted;
     converted.source.reserve(text.size() + text::line_terminator.size());
-    converted.source.assign(text);
-    if (!holds_terminator(text)) converted.source.append(text::line_terminator);
-    const std::size_t failed =
-        convert_source(converted.source, converted.result, converted.changed);
+    std::size_t failed = 0;
+    if (holds_terminator(text)) {
+        failed = convert_source(text, converted.result, converted.changed, &converted.source);
+    } else {
+        converted.source.assign(text);
+        converted.source.append(text::line_terminator);
+        failed = convert_source(converted.source, converted.result, converted.changed);
+    }
     if (failed != 0) return too_many_colours{failed};
     if (!converted.changed) converted.result.assign(converted.source);
     return converted;
