@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,8 +22,9 @@ namespace {
 constexpr std::size_t chunk = 64;
 constexpr std::size_t terminator_size = text::line_terminator.size();
 constexpr std::size_t growth = terminator_size - 2;  // each CR LF grows by "<BR>"
-// The conversion of a chunk writes up to a chunk past the end of what it converts.
-constexpr std::size_t slack = chunk + terminator_size;
+// The conversion of a chunk writes up to a chunk past the end of what it converts, that of a line
+// up to `line_reach` bytes (below).
+constexpr std::size_t slack = 2 * chunk + terminator_size + 8;
 
 // CR and LF are never second bytes of a code page 932 character, so a plain byte search is exact.
 #if defined(__SSE2__)
@@ -113,60 +115,67 @@ std::size_t convert_rest(std::string_view text, std::size_t from, char* out) {
     return written;
 }
 
+// Lines are copied whole, in stores of a fixed size that may run past the line's end (the next
+// line, or the terminator, is written over the excess): a line of up to `line_stores` * 32 bytes
+// takes no branch on its length. Its CR LF positions are found first for a piece of the text,
+// so that the copying does not wait on the search.
+constexpr std::size_t store = 32;
+constexpr std::size_t line_stores = 4;
+constexpr std::size_t line_reach = line_stores * store;
+
+// The terminator as the bytes of a number, stored in one piece (two more bytes go with it).
+constexpr std::uint64_t terminator_bytes = [] {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = terminator_size; i-- > 0;) {
+        bytes = bytes << 8 | static_cast<unsigned char>(text::line_terminator[i]);
+    }
+    return bytes;
+}();
+
+namespace plain_way {
+#define BIDLOOM_LINES_WAY inline
+inline std::uint64_t line_ends(const char* in, std::size_t at) {
+    return line_ends_of(in, at);
+}
+inline void copy_store(char* to, const char* from) {
+    std::memcpy(to, from, store);
+}
+#include "line_breaks_lines.inc"  // NOLINT(bugprone-suspicious-include)
+#undef BIDLOOM_LINES_WAY
+}  // namespace plain_way
+
+std::size_t convert_lines_plainly(std::string_view text, std::size_t from, std::size_t to,
+                                  char* out, std::size_t& done) {
+    return plain_way::convert_lines(text, from, to, out, done);
+}
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define BIDLOOM_LINE_BREAKS_AVX2 1
-// Thirty-two bytes at a time, where the processor has AVX2. A block of a listing rarely holds more
-// than one CR LF, so one is handled without a branch on whether there is one: with none, the
-// terminator's place is the block's last byte and the bytes written there are the text's own.
-// Blocks with more go through the chunk way. Reads up to 72 bytes from `from`, so it stops as
-// many before the end; the number of input bytes converted is returned in `done`.
-__attribute__((target("avx2,bmi"))) std::size_t convert_blocks_avx2(std::string_view text,
-                                                                    std::size_t from,
-                                                                    std::size_t to, char* out,
-                                                                    std::size_t& done) {
-    constexpr std::size_t block = 32;
-    const char* in = text.data();
-    std::uint64_t terminator8 = 0;
-    std::memcpy(&terminator8, text::line_terminator.data(), terminator_size);
+// The same thirty-two bytes to a register, where the processor has AVX2.
+namespace wide_way {
+#define BIDLOOM_LINES_WAY __attribute__((target("avx2,bmi"), always_inline)) inline
+BIDLOOM_LINES_WAY std::uint64_t bits(__m256i v) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+}
+// Every LF: whether a CR is before it is asked per line.
+BIDLOOM_LINES_WAY std::uint64_t line_ends(const char* in, std::size_t at) {
     const __m256i lf_bytes = _mm256_set1_epi8('\n');
-    const __m256i cr_bytes = _mm256_set1_epi8('\r');
-    std::uint32_t carry = from > 0 && in[from - 1] == '\r' ? 1 : 0;
-    std::size_t written = 0;
-    std::size_t i = from;
-    for (; i + 72 <= to; i += block) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        char* const base = out + written;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base), b);
-        const auto lf =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf_bytes)));
-        const auto cr =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr_bytes)));
-        const std::uint32_t ends = lf & ((cr << 1) | carry);
-        carry = cr >> 31;
-        if ((ends & (ends - 1)) != 0) {
-            std::size_t shift = 0;
-            for (std::uint32_t left = ends; left != 0; left &= left - 1) {
-                const auto at = static_cast<std::size_t>(__builtin_ctz(left));
-                std::memcpy(base + at + shift - 1, text::line_terminator.data(), terminator_size);
-                shift += growth;
-                std::memcpy(base + at + 1 + shift, in + i + at + 1, block - at - 1);
-            }
-            written += block + shift;
-            continue;
-        }
-        const std::size_t has = ends != 0 ? 1 : 0;
-        const auto at = static_cast<std::size_t>(_tzcnt_u32(ends));  // 32 where there is none
-        std::uint64_t own = 0;
-        std::memcpy(&own, in + i + at - 1, sizeof own);
-        const std::uint64_t value = has != 0 ? terminator8 : own;
-        std::memcpy(base + at - 1, &value, sizeof value);
-        const std::size_t shift = has * growth;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(base + at + 1 + shift),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + at + 1)));
-        written += block + shift;
-    }
-    done = i;
-    return written;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at + 32));
+    return bits(_mm256_cmpeq_epi8(low, lf_bytes)) | bits(_mm256_cmpeq_epi8(high, lf_bytes)) << 32;
+}
+BIDLOOM_LINES_WAY void copy_store(char* to, const char* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+#include "line_breaks_lines.inc"  // NOLINT(bugprone-suspicious-include)
+#undef BIDLOOM_LINES_WAY
+}  // namespace wide_way
+
+__attribute__((target("avx2,bmi"))) std::size_t convert_lines_avx2(std::string_view text,
+                                                                   std::size_t from, std::size_t to,
+                                                                   char* out, std::size_t& done) {
+    return wide_way::convert_lines(text, from, to, out, done);
 }
 #endif
 
@@ -184,30 +193,35 @@ std::size_t convert_chunks_plainly(std::string_view text, std::size_t from, std:
 chunks_way chosen_way() {
 #if defined(BIDLOOM_LINE_BREAKS_AVX2)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return convert_blocks_avx2;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return convert_lines_avx2;
 #endif
-    return convert_chunks_plainly;
+    return convert_lines_plainly;
 }
 
 // The result grows in steps of a piece of the text, room for the most it can become made first.
 constexpr std::size_t piece = 4096;
 constexpr std::size_t piece_room = piece + (piece / 2) * growth + slack;
 
-template <class Buffer>
-void convert_into(std::string_view text, Buffer& result) {
+void convert_into(std::string_view text, byte_buffer& result) {
     static const chunks_way way = chosen_way();
     const std::size_t size = text.size();
     // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
     result.resize(size + size / 8 + piece_room);
     std::size_t used = 0;
     std::size_t at = 0;
+    std::size_t length = piece;  // longer where a line is longer
     while (at < size) {
-        const std::size_t to = size - at > piece ? at + piece : size;
+        const std::size_t to = size - at > length ? at + length : size;
         const std::size_t room = (to - at) * 3 + slack;
         if (used + room > result.size()) result.resize(std::max(result.size() * 2, used + room));
         std::size_t done = at;
         used += way(text, at, to, result.data() + used, done);
-        if (done == at) break;
+        if (done == at) {
+            if (to == size) break;
+            length *= 2;
+            continue;
+        }
+        length = piece;
         at = done;
     }
     // The rest: the chunk way, then one byte at a time.
@@ -217,6 +231,51 @@ void convert_into(std::string_view text, Buffer& result) {
     used += convert_chunks_plainly(text, at, size, result.data() + used, done);
     used += convert_rest(text, done, result.data() + used);
     result.resize(used);
+}
+
+// A std::string clears the room it grows by, which would cost a pass over the result: pieces are
+// converted in a small buffer that stays in cache, and appended.
+void convert_into(std::string_view text, std::string& result) {
+    static const chunks_way way = chosen_way();
+    const std::size_t size = text.size();
+    constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
+    thread_local std::unique_ptr<char[]> kept;
+    thread_local std::size_t kept_room = 0;
+    result.reserve(size + size / 8 + terminator_size);
+    std::size_t at = 0;
+    std::size_t length = piece;  // longer where a line is longer
+    auto scratch = [&](std::size_t room) {
+        if (room > kept_room) {
+            kept = std::make_unique_for_overwrite<char[]>(room);
+            kept_room = room;
+        }
+        return kept.get();
+    };
+    while (at < size) {
+        const std::size_t to = size - at > length ? at + length : size;
+        char* out = scratch(std::max(scratch_room, (to - at) * 3 + slack));
+        std::size_t done = at;
+        const std::size_t written = way(text, at, to, out, done);
+        if (done == at) {
+            if (to == size) break;
+            length *= 2;
+            continue;
+        }
+        result.append(out, written);
+        length = piece;
+        at = done;
+    }
+    // The rest: the chunk way, then one byte at a time.
+    char* out = scratch((size - at) * 3 + slack + terminator_size);
+    std::size_t done = at;
+    std::size_t written = convert_chunks_plainly(text, at, size, out, done);
+    written += convert_rest(text, done, out + written);
+    result.append(out, written);
+    // Only the room of ordinary pieces stays from one call to the next, not that of a long line.
+    if (kept_room > 4 * scratch_room) {
+        kept.reset();
+        kept_room = 0;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "text/marks.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "text/characters.hpp"
@@ -51,56 +53,72 @@ bool starts_large(std::string_view line) {
     return without_leading_blanks(line).starts_with(text::big_mark);
 }
 
-// The result, written through a pointer into a buffer that is grown ahead of the writing and cut
-// to its length at the end. (A std::string clears its new room as it grows; the room is grown a
-// few times only, so that costs about one more pass over the result.)
-template <class Buffer>
-class writer {
-  public:
-    explicit writer(Buffer& out) : out_(out) {}
+// The result is written through a pointer into room made ahead for the line at hand: the most
+// it can become and `slack` bytes more, so that stretches and tags are stored in fixed sizes
+// that may run past their end (what follows writes over the excess).
+constexpr std::size_t slack = 64;
+constexpr std::size_t wide = 16;
 
-    void make_room(std::size_t more) {
-        if (used_ + more > out_.size()) out_.resize(std::max(out_.size() * 2, used_ + more));
+// Copies text[from, from + length) to `out`, sixteen bytes at a time where that many more are
+// there to read.
+inline void copy_stretch(char*& out, const char* text_end, const char* from, std::size_t length) {
+    if (static_cast<std::size_t>(text_end - from) >= length + wide) {
+        std::size_t i = 0;
+        do {
+            std::memcpy(out + i, from + i, wide);
+            i += wide;
+        } while (i < length);
+    } else if (length > 0) {
+        std::memcpy(out, from, length);
     }
-    // Only after make_room for at least these bytes.
-    void put(const char* bytes, std::size_t length) {
-        if (length == 0)
-            return;  // an empty view may have no data at all, which memcpy may not take
-        std::memcpy(out_.data() + used_, bytes, length);
-        used_ += length;
-    }
-    void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-    // The same for a stretch of `text` that is mostly short: sixteen bytes are copied at once
-    // where they are there to read and room for them was made.
-    void put_stretch(std::string_view text, std::size_t from, std::size_t length) {
-        if (length <= short_stretch && text.size() - from >= short_stretch) {
-            std::memcpy(out_.data() + used_, text.data() + from, short_stretch);
-            used_ += length;
-        } else {
-            put(text.data() + from, length);
-        }
-    }
-    static constexpr std::size_t short_stretch = 16;
-    void finish() { out_.resize(used_); }
+    out += length;
+}
 
-  private:
-    Buffer& out_;
-    std::size_t used_ = 0;
+// A tag of up to eight bytes, stored as eight from a constant.
+struct short_tag {
+    std::uint64_t bytes;
+    std::size_t size;
 };
+constexpr short_tag short_tag_of(std::string_view tag) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = tag.size(); i-- > 0;) {
+        bytes = bytes << 8 | static_cast<unsigned char>(tag[i]);
+    }
+    return {bytes, tag.size()};
+}
+inline void put_tag(char*& out, short_tag tag) {
+    std::memcpy(out, &tag.bytes, sizeof tag.bytes);  // little-endian: the tag's bytes in order
+    out += tag.size;
+}
+constexpr short_tag stored_bold_tag = short_tag_of(text::bold_tag);
+constexpr short_tag stored_bold_end_tag = short_tag_of(text::bold_end_tag);
+constexpr short_tag stored_big_tag = short_tag_of(text::big_tag);
+constexpr short_tag stored_big_end_tag = short_tag_of(text::big_end_tag);
+constexpr short_tag stored_colour_end_tag = short_tag_of(text::colour_end_tag);
+constexpr short_tag stored_no_tag = short_tag_of({});
+
+inline void put_bytes(char*& out, std::string_view bytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+}
 
 // The most that one mark can grow by: "［" and a colour name (4 bytes) become a closing tag and
 // a colour tag.
 constexpr std::size_t largest_growth = 7 + 22;
 constexpr std::size_t line_end_growth = 7 + 6;
 
-// Writes the converted line text[start, end), given the marks at its character starts; false when
-// the line opens more than five coloured spans. `changed` is set when a mark was replaced.
-template <class Buffer>
-bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_t start,
-                          std::size_t end, bool big_armed, const std::vector<mark>& marks,
-                          bool& changed) {
-    out.make_room(end - start + marks.size() * largest_growth + line_end_growth +
-                  writer<Buffer>::short_stretch);
+// Room for the conversion of a line of `length` bytes with `marks` marks.
+constexpr std::size_t line_room(std::size_t length, std::size_t marks) {
+    return length + marks * largest_growth + line_end_growth + slack;
+}
+
+// Writes the converted line text[start, end) at `out`, which has line_room for it, given the
+// marks at its character starts; false when the line opens more than five coloured spans.
+// `changed` is set when a mark was replaced.
+bool write_converted_line(char*& out, std::string_view text, std::size_t start, std::size_t end,
+                          bool big_armed, const mark* marks, std::size_t count, bool& changed) {
+    const char* const in = text.data();
+    const char* const in_end = in + text.size();
     bool colour_open = false;
     bool bold_open = false;
     int big_state = big_armed ? 1 : 0;
@@ -108,39 +126,40 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
     // Bold opens at a "＃" only when another lies at least two characters further on; the last
     // one of the line is the one to ask about.
     std::size_t last_bold = none;
-    for (const mark& m : marks) {
-        if (m.trail == bold_mark_trail) last_bold = m.offset;
+    for (std::size_t n = 0; n < count; ++n) {
+        if (marks[n].trail == bold_mark_trail) last_bold = marks[n].offset;
     }
 
     // Bytes from `unchanged` up to the next replaced mark reach the output as they are.
     std::size_t unchanged = start;
-    auto replace = [&](std::size_t offset, std::size_t length, std::string_view tag) {
-        out.put_stretch(text, unchanged, offset - unchanged);
-        out.put(tag);
+    auto replace = [&](std::size_t offset, std::size_t length, short_tag tag) {
+        copy_stretch(out, in_end, in + unchanged, offset - unchanged);
+        put_tag(out, tag);
         unchanged = offset + length;
         changed = true;
     };
-    for (const mark& m : marks) {
+    for (std::size_t n = 0; n < count; ++n) {
+        const mark& m = marks[n];
         switch (m.trail) {
             case big_mark_trail:
                 if (big_state == 1) {
-                    replace(m.offset, 2, text::big_tag);
+                    replace(m.offset, 2, stored_big_tag);
                     big_state = 2;
                 }
                 break;
             case bold_mark_trail:
                 if (bold_open) {
-                    replace(m.offset, 2, text::bold_end_tag);
+                    replace(m.offset, 2, stored_bold_end_tag);
                     bold_open = false;
                 } else if (last_bold != none && last_bold > m.offset + 2) {
                     // The next character starts at offset + 2; any later start is two on.
-                    replace(m.offset, 2, text::bold_tag);
+                    replace(m.offset, 2, stored_bold_tag);
                     bold_open = true;
                 }
                 break;
             case colour_end_mark_trail:
                 if (colour_open) {
-                    replace(m.offset, 2, text::colour_end_tag);
+                    replace(m.offset, 2, stored_colour_end_tag);
                     colour_open = false;
                 }
                 break;
@@ -149,10 +168,10 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
                 const std::string_view code = colour_code_at(text, m.offset + 2, end);
                 if (code.empty()) break;
                 if (++colour_count > colour_limit) return false;
-                replace(m.offset, 4, colour_open ? text::colour_end_tag : std::string_view{});
-                out.put(text::colour_tag_open);
-                out.put(code);
-                out.put(text::colour_tag_close);
+                replace(m.offset, 4, colour_open ? stored_colour_end_tag : stored_no_tag);
+                put_bytes(out, text::colour_tag_open);
+                put_bytes(out, code);
+                put_bytes(out, text::colour_tag_close);
                 colour_open = true;
                 break;
             }
@@ -160,84 +179,234 @@ bool write_converted_line(writer<Buffer>& out, std::string_view text, std::size_
                 break;
         }
     }
-    out.put(text.data() + unchanged, end - unchanged);
-    if (colour_open) out.put(text::colour_end_tag);
-    if (big_state > 0) out.put(text::big_end_tag);
+    copy_stretch(out, in_end, in + unchanged, end - unchanged);
+    if (colour_open) put_tag(out, stored_colour_end_tag);
+    if (big_state > 0) put_tag(out, stored_big_end_tag);
     return true;
 }
 
-bool converts_anything(const std::vector<mark>& marks) {
-    for (const mark& m : marks) {
-        if (m.trail != colour_end_mark_trail) return true;  // "］" alone changes nothing
+// The same for a line whose marks are all "＃" (at least two): they pair from the first, and
+// the last of an odd count, or a pair's opening mark right before the line's last "＃", stays.
+void write_bold_line(char*& written, std::string_view text, std::size_t start, std::size_t end,
+                     const mark* marks, std::size_t count, bool& changed) {
+    const char* const in = text.data();
+    const char* const in_end = in + text.size();
+    const std::size_t last_bold = marks[count - 1].offset;
+    std::size_t unchanged = start;
+    char* out = written;
+    std::size_t n = 0;
+    for (; n + 1 < count; n += 2) {
+        const std::size_t opening = marks[n].offset;
+        if (last_bold <= opening + 2) break;
+        const std::size_t closing = marks[n + 1].offset;
+        copy_stretch(out, in_end, in + unchanged, opening - unchanged);
+        put_tag(out, stored_bold_tag);
+        copy_stretch(out, in_end, in + opening + 2, closing - opening - 2);
+        put_tag(out, stored_bold_end_tag);
+        unchanged = closing + 2;
     }
-    return false;
+    if (n > 0) changed = true;
+    copy_stretch(out, in_end, in + unchanged, end - unchanged);
+    written = out;
+}
+
+// Each mark's kind as a bit, from its second byte.
+constexpr unsigned kind_of(unsigned char trail) {
+    return 1U << (trail & 7U);
+}
+static_assert(kind_of(colour_mark_trail) != kind_of(colour_end_mark_trail) &&
+              kind_of(colour_mark_trail) != kind_of(big_mark_trail) &&
+              kind_of(colour_mark_trail) != kind_of(bold_mark_trail) &&
+              kind_of(colour_end_mark_trail) != kind_of(big_mark_trail) &&
+              kind_of(colour_end_mark_trail) != kind_of(bold_mark_trail) &&
+              kind_of(big_mark_trail) != kind_of(bold_mark_trail));
+
+bool is_terminator_at(const unsigned char* data, std::size_t size, std::size_t offset) {
+    return size - offset >= text::line_terminator.size() &&
+           std::memcmp(data + offset, text::line_terminator.data(), text::line_terminator.size()) ==
+               0;
+}
+
+// Where the result goes. A byte_buffer is written in place, room made ahead.
+class buffer_sink {
+  public:
+    buffer_sink(byte_buffer& result, std::size_t expected) : result_(result) {
+        result.resize(expected);
+    }
+    void put(const char* bytes, std::size_t length) {
+        make_room(length);
+        if (length > 0) std::memcpy(result_.data() + used_, bytes, length);
+        used_ += length;
+    }
+    // Room for `length` bytes at the end, to be kept with keep().
+    char* room(std::size_t length) {
+        make_room(length);
+        return result_.data() + used_;
+    }
+    void keep(std::size_t length) { used_ += length; }
+    void finish() { result_.resize(used_); }
+    void clear() { result_.resize(0); }
+
+  private:
+    void make_room(std::size_t length) {
+        if (used_ + length > result_.size()) {
+            result_.resize(std::max(result_.size() * 2, used_ + length));
+        }
+    }
+    byte_buffer& result_;
+    std::size_t used_ = 0;
+};
+
+// A std::string clears the room it grows by, which would cost one more pass over the result:
+// it is appended to, the converted lines from a buffer that stays in cache.
+class string_sink {
+  public:
+    string_sink(std::string& result, std::size_t expected) : result_(result) {
+        result.clear();
+        result.reserve(expected);
+    }
+    void put(const char* bytes, std::size_t length) { result_.append(bytes, length); }
+    char* room(std::size_t length) {
+        thread_local std::vector<char> line(1024);
+        if (line.size() < length) line.resize(length);
+        line_ = line.data();
+        return line_;
+    }
+    void keep(std::size_t length) { result_.append(line_, length); }
+    void finish() {}
+    void clear() { result_.clear(); }
+
+  private:
+    std::string& result_;
+    char* line_ = nullptr;
+};
+
+template <class Buffer>
+using sink_for = std::conditional_t<std::is_same_v<Buffer, std::string>, string_sink, buffer_sink>;
+
+// Where the conversion of a source stands at the end of a line.
+template <class Sink>
+struct conversion {
+    std::string_view source;
+    Sink& out;
+    std::size_t copied_up_to = 0;  // source bytes that have reached the result
+    bool changed = false;
+};
+
+// Writes the line source[start, end), with `count` marks, where they change anything;
+// false when the line opens more than five coloured spans.
+template <class Sink>
+bool end_line(conversion<Sink>& c, std::size_t start, std::size_t end, const mark* marks,
+              std::size_t count) {
+    unsigned kinds = 0;
+    for (std::size_t n = 0; n < count; ++n) kinds |= kind_of(marks[n].trail);
+    if (count == 0 || kinds == kind_of(colour_end_mark_trail) ||
+        (count == 1 && kinds == kind_of(bold_mark_trail))) {
+        return true;  // "］" alone, or one "＃", changes nothing
+    }
+    c.out.put(c.source.data() + c.copied_up_to, start - c.copied_up_to);
+    char* const line = c.out.room(line_room(end - start, count));
+    char* out = line;
+    if (kinds == kind_of(bold_mark_trail)) {
+        write_bold_line(out, c.source, start, end, marks, count, c.changed);
+    } else {
+        const bool big_armed = starts_large(c.source.substr(start, end - start));
+        if (!write_converted_line(out, c.source, start, end, big_armed, marks, count, c.changed)) {
+            return false;
+        }
+    }
+    c.out.keep(static_cast<std::size_t>(out - line));
+    c.copied_up_to = end;
+    return true;
 }
 
 // Converts `source`, which holds its terminators already, into `result`; 0, or the number of the
-// first line that fails. `changed` tells whether the result differs from the source; when it does
-// not, `result` is left empty.
+// first line that fails (`result` is then empty). `changed` tells whether a mark was replaced;
+// where none was, `result` holds the source's bytes, or more where a line was armed for large
+// type without a mark to replace.
+//
+// One walk over the candidates of the source's blocks: the marks of a line are gathered, and at
+// its terminator the line is written, the lines without a mark before it in one copy.
 template <class Buffer>
-std::size_t convert_source(std::string_view source, Buffer& result, bool& changed) {
-    changed = false;
-    result.resize(0);
-    writer<Buffer> out(result);
-    // Until a mark has changed a line, lines with marks are converted aside; the first changed
-    // line brings the lines before it along in one copy.
+std::size_t convert_source(std::string_view source, Buffer& result, bool& changed,
+                           std::string* copy = nullptr) {
+    const std::size_t size = source.size();
+    const auto* data = reinterpret_cast<const unsigned char*>(source.data());
+    sink_for<Buffer> sink(result, size + size / 8 + slack);
+    conversion<sink_for<Buffer>> c{source, sink};
     // Kept from one call to the next: the converter calls this for every run of lines with marks.
-    thread_local std::string aside;
-    thread_local std::vector<mark> marks;
-    marks.clear();
-    mark_finder finder(source, true);
-    std::size_t copied_up_to = 0;
+    thread_local std::vector<mark> kept(256);
+    mark* marks = kept.data();
+    std::size_t room = kept.size();
+    std::size_t count = 0;
     std::size_t line_number = 1;
     std::size_t start = 0;
-    while (true) {
-        const found next = finder.next();
-        if (next.kind == found::mark) {
-            marks.push_back({next.offset, next.trail});
-            continue;
+    auto fail = [&] {
+        sink.clear();
+        changed = false;
+        return line_number;
+    };
+
+    constexpr std::size_t span = 16;  // blocks classified at once
+    std::uint64_t candidates[span];
+    std::uint32_t offsets[span * 64 + 4];
+    std::uint64_t second_byte_first = 0;
+    std::size_t filled = 0;
+    for (std::size_t block = 0; block < size; block += 64 * filled) {
+        const std::size_t whole = (size - block) / 64;
+        filled = 1;
+        if (whole > 0) {
+            filled = whole < span ? whole : span;
+            detail::find_candidates(data + block, filled, size - block, true, second_byte_first,
+                                    candidates);
+        } else {
+            // The last bytes, padded with zero bytes: no lead byte, no candidate.
+            unsigned char padded[64] = {};
+            std::memcpy(padded, data + block, size - block);
+            detail::find_candidates(padded, 1, size - block, true, second_byte_first, candidates);
         }
-        const bool terminated = next.kind == found::terminator;
-        // Text after the last terminator is converted as a last line, written back without one.
-        if (!terminated && start == source.size()) break;
-        const std::size_t end = next.offset;
-        if (converts_anything(marks)) {
-            const bool big_armed = starts_large(source.substr(start, end - start));
-            if (changed) {
-                out.make_room(start - copied_up_to);
-                out.put(source.data() + copied_up_to, start - copied_up_to);
-                if (!write_converted_line(out, source, start, end, big_armed, marks, changed)) {
-                    result.resize(0);
-                    changed = false;
-                    return line_number;
-                }
-                copied_up_to = end;
-            } else {
-                aside.clear();
-                writer<std::string> line(aside);
-                if (!write_converted_line(line, source, start, end, big_armed, marks, changed)) {
-                    return line_number;
-                }
-                line.finish();
-                if (changed) {
-                    result.resize(source.size() + source.size() / 8 + 64);
-                    out.make_room(start + aside.size());
-                    out.put(source.data(), start);
-                    out.put(aside);
-                    copied_up_to = end;
-                }
+        // The copy of the source, where one is asked for, while its bytes are in cache.
+        if (copy != nullptr)
+            copy->append(source.data() + block, std::min(size - block, 64 * filled));
+        // The candidates' offsets first, four of a block without a branch (a note past the last
+        // is written over): the walk over them then takes no branch on a block's count.
+        std::size_t noted = 0;
+        for (std::size_t i = 0; i < filled; ++i) {
+            const auto base = static_cast<std::uint32_t>(64 * i);
+            std::uint64_t left = candidates[i];
+            for (int k = 0; k < 4; ++k) {
+                offsets[noted] =
+                    base + static_cast<std::uint32_t>(__builtin_ctzll(left | (1ULL << 63)));
+                noted += left != 0 ? 1 : 0;
+                left &= left - 1;
+            }
+            for (; left != 0; left &= left - 1) {
+                offsets[noted++] = base + static_cast<std::uint32_t>(__builtin_ctzll(left));
             }
         }
-        if (!terminated) break;
-        start = end + text::line_terminator.size();
-        ++line_number;
-        marks.clear();
+        if (count + noted + 1 > room) {
+            kept.resize(std::max(room * 2, count + noted + 1));
+            marks = kept.data();
+            room = kept.size();
+        }
+        for (std::size_t n = 0; n < noted; ++n) {
+            const std::size_t offset = block + offsets[n];
+            // A mark is noted without asking first: a "<" leaves its note to be written over.
+            const bool is_mark = data[offset] == detail::mark_lead;
+            marks[count] = {offset, data[offset + (is_mark ? 1 : 0)]};
+            count += is_mark ? 1 : 0;
+            if (is_mark || !is_terminator_at(data, size, offset)) continue;
+            if (!end_line(c, start, offset, marks, count)) return fail();
+            start = offset + text::line_terminator.size();
+            ++line_number;
+            count = 0;
+        }
     }
-    if (changed) {
-        out.make_room(source.size() - copied_up_to);
-        out.put(source.data() + copied_up_to, source.size() - copied_up_to);
-        out.finish();
-    }
+    // Text after the last terminator is converted as a last line, written back without one.
+    if (start < size && !end_line(c, start, size, marks, count)) return fail();
+    sink.put(source.data() + c.copied_up_to, size - c.copied_up_to);
+    sink.finish();
+    changed = c.changed;
     return 0;
 }
 
@@ -250,12 +419,16 @@ bool holds_terminator(std::string_view text) {
 marks_outcome convert_marks(std::string_view text) {
     converted_marks converted;
     converted.source.reserve(text.size() + text::line_terminator.size());
-    converted.source.assign(text);
-    if (!holds_terminator(text)) converted.source.append(text::line_terminator);
-    const std::size_t failed =
-        convert_source(converted.source, converted.result, converted.changed);
+    std::size_t failed = 0;
+    if (holds_terminator(text)) {
+        failed = convert_source(text, converted.result, converted.changed, &converted.source);
+    } else {
+        converted.source.assign(text);
+        converted.source.append(text::line_terminator);
+        failed = convert_source(converted.source, converted.result, converted.changed);
+    }
     if (failed != 0) return too_many_colours{failed};
-    if (!converted.changed) converted.result = converted.source;
+    if (!converted.changed) converted.result.assign(converted.source);
     return converted;
 }
 
@@ -269,6 +442,7 @@ std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view
         failed = convert_source(std::string(text).append(text::line_terminator), result, changed);
     }
     if (failed != 0) return too_many_colours{failed};
+    if (!changed) result.resize(0);
     return marks_change{changed};
 }
 
@@ -300,13 +474,14 @@ std::optional<std::string> convert_line(std::string_view line, bool big_armed) {
     for (found next = finder.next(); next.kind == found::mark; next = finder.next()) {
         marks.push_back({next.offset, next.trail});
     }
-    std::string result;
-    writer<std::string> out(result);
+    std::string result(line_room(line.size(), marks.size()), '\0');
+    char* out = result.data();
     bool changed = false;
-    if (!write_converted_line(out, line, 0, line.size(), big_armed, marks, changed)) {
+    if (!write_converted_line(out, line, 0, line.size(), big_armed, marks.data(), marks.size(),
+                              changed)) {
         return std::nullopt;
     }
-    out.finish();
+    result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
 }
 
