@@ -43,6 +43,20 @@ double best_seconds(F&& run, int attempts = 5) {
     return best;
 }
 
+// The verdict of the header: `seconds_for(k)` timed at n, 4 n and 16 n.
+void expect_linear(const char* name, std::size_t n,
+                   const std::function<double(std::size_t)>& seconds_for) {
+    const double base = seconds_for(n);
+    // A linear conversion of these few hundred kilobytes takes about a millisecond.
+    ASSERT_LT(base, 0.5) << name;
+    // Below a millisecond the clock says little; the larger runs must then stay small as well.
+    const double unit = std::max(base, 1e-3);
+    const double four = seconds_for(n * 4);
+    ASSERT_LT(four, unit * 40) << name << ": " << base << " s, then " << four << " s";
+    const double sixteen = seconds_for(n * 16);
+    EXPECT_LT(sixteen, unit * 100) << name << ": " << base << " s, then " << sixteen << " s";
+}
+
 struct pathological {
     const char* name;
     std::string part;  // repeated, then given one terminator
@@ -65,16 +79,7 @@ TEST_P(LinearTime, TakesTimeInProportionToTheInput) {
                         : 1;
         });
     };
-    const double base = seconds_for(repetitions);
-    // A linear conversion of these few hundred kilobytes takes about a millisecond.
-    ASSERT_LT(base, 0.5) << GetParam().name;
-    // Below a millisecond the clock says little; the larger runs must then stay small as well.
-    const double unit = std::max(base, 1e-3);
-    const double four = seconds_for(repetitions * 4);
-    ASSERT_LT(four, unit * 40) << GetParam().name << ": " << base << " s, then " << four << " s";
-    const double sixteen = seconds_for(repetitions * 16);
-    EXPECT_LT(sixteen, unit * 100)
-        << GetParam().name << ": " << base << " s, then " << sixteen << " s";
+    expect_linear(GetParam().name, repetitions, seconds_for);
     EXPECT_GT(sink, 0u);
 }
 
@@ -159,14 +164,7 @@ TEST_P(PreviewLinearTime, TakesTimeInProportionToTheInput) {
         const std::string html = GetParam().make(times);
         return best_seconds([&] { sink += preview_lines(html).size(); }, 3);
     };
-    const double base = seconds_for(n);
-    ASSERT_LT(base, 0.5) << GetParam().name;
-    const double unit = std::max(base, 1e-3);
-    const double four = seconds_for(n * 4);
-    ASSERT_LT(four, unit * 40) << GetParam().name << ": " << base << " s, then " << four << " s";
-    const double sixteen = seconds_for(n * 16);
-    EXPECT_LT(sixteen, unit * 100)
-        << GetParam().name << ": " << base << " s, then " << sixteen << " s";
+    expect_linear(GetParam().name, n, seconds_for);
     EXPECT_GT(sink, 0u);
 }
 

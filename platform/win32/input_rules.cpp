@@ -14,10 +14,6 @@ namespace bidloom::platform::win32 {
 
 namespace {
 
-window::parts* parts_of(HWND window) {
-    return reinterpret_cast<window::parts*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 // An owner-drawn button reports the second press of a double-click as BN_DBLCLK and never clicks;
 // here each press is a press, so that two quick clicks are two clicks.
 WNDPROC standard_button_procedure = nullptr;
@@ -71,14 +67,18 @@ void take_pastes_as_lines(HWND edit) {
 
 // ---- the window procedure ----
 
-LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+window::parts* parts_of(HWND window, UINT message, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        return DefWindowProcW(window, message, wparam, lparam);
+        return nullptr;
     }
-    window::parts* layer = parts_of(window);
+    return reinterpret_cast<window::parts*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    window::parts* layer = parts_of(window, message, lparam);
     if (layer == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
         case WM_COMMAND:

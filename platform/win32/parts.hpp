@@ -144,6 +144,9 @@ void lay_out(window::parts& s, int dpi, POINT place);
 // Destroys the window where it still exists and deletes the fonts and brushes of the build.
 void take_down_window(window::parts& built);
 
+// The parts that a window of the layer was created with (its creation parameter), kept with it at
+// WM_NCCREATE; nothing for the few messages before that (input_rules.cpp).
+window::parts* parts_of(HWND window, UINT message, LPARAM lparam);
 // The window procedure of MAINFORM, which its window class names (input_rules.cpp).
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Makes every press of the mouse on `button` a press, the second of a double-click too

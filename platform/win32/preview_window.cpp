@@ -171,18 +171,8 @@ LRESULT preview_activation(WORD hit) {
     return hit == HTCLIENT ? MA_ACTIVATE : MA_NOACTIVATE;
 }
 
-window::parts* parts_of(HWND window) {
-    return reinterpret_cast<window::parts*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    window::parts* layer = parts_of(window);
+    window::parts* layer = parts_of(window, message, lparam);
     if (layer == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
         case refresh_message:

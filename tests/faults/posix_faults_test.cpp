@@ -26,6 +26,7 @@
 #include "app/run.hpp"
 #include "tests/faults/posix_files.hpp"
 #include "tests/program/program_fixture.hpp"
+#include "text/line_breaks.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::testing {
@@ -272,12 +273,8 @@ class pair_faults : public faults {
         for (const auto& [name, content] : before) {
             if (!after.contains(name)) complaint << "gone: " << name << "\n";
         }
-        std::string html;
-        for (std::size_t at = 0, end = 0; at < listing.size(); at = end + 2) {
-            end = std::min(listing.find("\r\n", at), listing.size());
-            html += listing.substr(at, end - at) + "<BR>\r\n";
-        }
-        if (window.text("ED_FORM") != html) complaint << "ED_FORM lost the text\n";
+        if (window.text("ED_FORM") != text::convert_line_breaks(listing))
+            complaint << "ED_FORM lost the text\n";
         return complaint.str();
     }
 };
