@@ -289,11 +289,6 @@ std::string difference(const std::vector<drawn>& preview, const std::vector<draw
     return {};
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The code points of UTF-8 text that is known to be well formed.
 std::vector<char32_t> code_points(std::string_view utf8) {
     std::vector<char32_t> out;

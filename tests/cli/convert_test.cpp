@@ -15,10 +15,12 @@
 
 #include "bidloom_version.h"
 #include "text/testing/cp932.hpp"
+#include "text/testing/fixtures.hpp"
 
 namespace {
 
 using bidloom::testing::cp932;
+using bidloom::testing::read_file;
 using bidloom::testing::readable;
 using bidloom::testing::utf16_bytes;
 using bidloom::testing::utf8;
@@ -50,11 +52,6 @@ std::string quoted(const std::string& path) {
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Converter : public ::testing::Test {

@@ -14,18 +14,17 @@
 #include <iterator>
 #include <string>
 
+#include "text/testing/fixtures.hpp"
+
 namespace {
+
+using bidloom::testing::read_file;
 
 struct run_result {
     int status = -1;
     std::string out;
     std::string err;
 };
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class converter_faults : public ::testing::Test {
   protected:

@@ -1,6 +1,7 @@
 #include "text/testing/fixtures.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,6 +18,11 @@ bool is_opening(std::string_view line) {
 }
 
 }  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::vector<example> load_examples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 // data (write ⏎␊ for CR LF), so the lines of one section are joined. The sections are readable
 // texts (text/testing/cp932.hpp), turned into code page 932 here.
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,5 +30,8 @@ std::vector<example> load_examples(const std::string& path);
 std::string example_name(const example& e);
 
 void PrintTo(const example& e, std::ostream* os);
+
+// The bytes of a file that a test wrote or a program made; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace bidloom::testing
