@@ -76,8 +76,12 @@ class Converter : public ::testing::Test {
         command = "\"" + command + "\"";  // cmd /c takes off the outer quotes
 #endif
         run_result result;
-        const int raw = std::system(command.c_str());
+        int raw = std::system(command.c_str());
 #ifdef _WIN32
+        // Wine's cmd answers 9009 where it could not start the program at all, which happens now
+        // and then on a machine busy with other Wine tests; the converter itself never exits so.
+        constexpr int not_started = 9009;
+        if (raw == not_started) raw = std::system(command.c_str());
         result.status = raw;
 #else
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
