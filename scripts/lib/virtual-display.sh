@@ -9,7 +9,10 @@ start_virtual_display() {
     command -v Xvfb >/dev/null || return 1
     local report
     report=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$report" >/dev/null 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and a client that
+    # connects during that reset is turned away ("could not connect to display"). Tests often
+    # check the display with one short client and then start the program under test.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$report" >/dev/null 2>&1 &
     virtual_display_pid=$!
     local tries
     for tries in $(seq 1 200); do
