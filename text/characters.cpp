@@ -166,12 +166,14 @@ template <block_masks (*classify)(const unsigned char*)>
 inline void find_with(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                       bool with_terminators, std::uint64_t& second_byte_first,
                       std::uint64_t* candidates) {
+    // A local copy: through the reference, each block would wait for the store of the one before.
+    std::uint64_t carried = second_byte_first;
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t after = 64 * (i + 1);
         const int next = available > after ? bytes[after] : -1;
-        candidates[i] =
-            candidates_of(classify(bytes + 64 * i), next, with_terminators, second_byte_first);
+        candidates[i] = candidates_of(classify(bytes + 64 * i), next, with_terminators, carried);
     }
+    second_byte_first = carried;
 }
 
 #if defined(__SSE2__)
@@ -242,12 +244,15 @@ __attribute__((target("avx2"))) void find_avx2(const unsigned char* bytes, std::
                                                std::size_t available, bool with_terminators,
                                                std::uint64_t& second_byte_first,
                                                std::uint64_t* candidates) {
+    // A local copy: through the reference, each block would wait for the store of the one before.
+    std::uint64_t carried = second_byte_first;
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t after = 64 * (i + 1);
         const int next = available > after ? bytes[after] : -1;
         candidates[i] =
-            candidates_of(classify_avx2(bytes + 64 * i), next, with_terminators, second_byte_first);
+            candidates_of(classify_avx2(bytes + 64 * i), next, with_terminators, carried);
     }
+    second_byte_first = carried;
 }
 #endif
 

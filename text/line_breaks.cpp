@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "text/line_break_ways.hpp"
 #include "text/tags.hpp"
 
 namespace bidloom::text {
@@ -116,12 +117,12 @@ std::size_t convert_rest(std::string_view text, std::size_t from, char* out) {
 }
 
 // Lines are copied whole, in stores of a fixed size that may run past the line's end (the next
-// line, or the terminator, is written over the excess): a line of up to `line_stores` * 32 bytes
-// takes no branch on its length. Its CR LF positions are found first for a piece of the text,
-// so that the copying does not wait on the search.
-constexpr std::size_t store = 32;
-constexpr std::size_t line_stores = 4;
-constexpr std::size_t line_reach = line_stores * store;
+// line, or the terminator, is written over the excess): a line of up to `line_reach` bytes takes
+// no branch on its length. Its CR LF positions are found first for a piece of the text, so that
+// the copying does not wait on the search.
+constexpr std::size_t line_reach = 128;
+// Half a piece (below) ahead of the search, measured best on listings of a MiB or more.
+constexpr std::size_t prefetch_distance = 2048;
 
 // The terminator as the bytes of a number, stored in one piece (two more bytes go with it).
 constexpr std::uint64_t terminator_bytes = [] {
@@ -134,6 +135,7 @@ constexpr std::uint64_t terminator_bytes = [] {
 
 namespace plain_way {
 #define BIDLOOM_LINES_WAY inline
+constexpr std::size_t store = 32;
 inline std::uint64_t line_ends(const char* in, std::size_t at) {
     return line_ends_of(in, at);
 }
@@ -150,10 +152,11 @@ std::size_t convert_lines_plainly(std::string_view text, std::size_t from, std::
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define BIDLOOM_LINE_BREAKS_AVX2 1
-// The same thirty-two bytes to a register, where the processor has AVX2.
-namespace wide_way {
+#define BIDLOOM_LINE_BREAKS_WIDE 1
+// Thirty-two bytes to a register, where the processor has AVX2.
+namespace avx2_way {
 #define BIDLOOM_LINES_WAY __attribute__((target("avx2,bmi"), always_inline)) inline
+constexpr std::size_t store = 32;
 BIDLOOM_LINES_WAY std::uint64_t bits(__m256i v) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
 }
@@ -170,12 +173,33 @@ BIDLOOM_LINES_WAY void copy_store(char* to, const char* from) {
 }
 #include "line_breaks_lines.inc"  // NOLINT(bugprone-suspicious-include)
 #undef BIDLOOM_LINES_WAY
-}  // namespace wide_way
+}  // namespace avx2_way
 
 __attribute__((target("avx2,bmi"))) std::size_t convert_lines_avx2(std::string_view text,
                                                                    std::size_t from, std::size_t to,
                                                                    char* out, std::size_t& done) {
-    return wide_way::convert_lines(text, from, to, out, done);
+    return avx2_way::convert_lines(text, from, to, out, done);
+}
+
+// The whole chunk to a register, where the processor has AVX-512 for bytes: half the loads,
+// comparisons and stores.
+namespace avx512_way {
+#define BIDLOOM_LINES_WAY __attribute__((target("avx512f,avx512bw,bmi"), always_inline)) inline
+constexpr std::size_t store = 64;
+// Every LF, as with AVX2.
+BIDLOOM_LINES_WAY std::uint64_t line_ends(const char* in, std::size_t at) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in + at), _mm512_set1_epi8('\n'));
+}
+BIDLOOM_LINES_WAY void copy_store(char* to, const char* from) {
+    _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+}
+#include "line_breaks_lines.inc"  // NOLINT(bugprone-suspicious-include)
+#undef BIDLOOM_LINES_WAY
+}  // namespace avx512_way
+
+__attribute__((target("avx512f,avx512bw,bmi"))) std::size_t convert_lines_avx512(
+    std::string_view text, std::size_t from, std::size_t to, char* out, std::size_t& done) {
+    return avx512_way::convert_lines(text, from, to, out, done);
 }
 #endif
 
@@ -190,12 +214,31 @@ std::size_t convert_chunks_plainly(std::string_view text, std::size_t from, std:
     return convert_chunks(text, from, whole, out);
 }
 
-chunks_way chosen_way() {
-#if defined(BIDLOOM_LINE_BREAKS_AVX2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) return convert_lines_avx2;
+// The ways that this build has and the processor can run, the baseline first and the best last.
+struct way_list {
+    chunks_way ways[3] = {convert_lines_plainly};
+    std::size_t count = 1;
+};
+
+const way_list& runnable_ways() {
+    static const way_list list = [] {
+        way_list found;
+#if defined(BIDLOOM_LINE_BREAKS_WIDE)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("avx2")) {
+            found.ways[found.count++] = convert_lines_avx2;
+            if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+                found.ways[found.count++] = convert_lines_avx512;
+            }
+        }
 #endif
-    return convert_lines_plainly;
+        return found;
+    }();
+    return list;
+}
+
+chunks_way best_way() {
+    return runnable_ways().ways[runnable_ways().count - 1];
 }
 
 // The result grows in steps of a piece of the text, room for the most it can become made first.
@@ -203,7 +246,7 @@ constexpr std::size_t piece = 4096;
 constexpr std::size_t piece_room = piece + (piece / 2) * growth + slack;
 
 void convert_into(std::string_view text, byte_buffer& result) {
-    static const chunks_way way = chosen_way();
+    static const chunks_way way = best_way();
     const std::size_t size = text.size();
     // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
     result.resize(size + size / 8 + piece_room);
@@ -235,8 +278,7 @@ void convert_into(std::string_view text, byte_buffer& result) {
 
 // A std::string clears the room it grows by, which would cost a pass over the result: pieces are
 // converted in a small buffer that stays in cache, and appended.
-void convert_into(std::string_view text, std::string& result) {
-    static const chunks_way way = chosen_way();
+void convert_into(std::string_view text, std::string& result, chunks_way way) {
     const std::size_t size = text.size();
     constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
     thread_local std::unique_ptr<char[]> kept;
@@ -281,13 +323,28 @@ void convert_into(std::string_view text, std::string& result) {
 }  // namespace
 
 std::string convert_line_breaks(std::string_view text) {
+    static const chunks_way way = best_way();
     std::string result;
-    convert_into(text, result);
+    convert_into(text, result, way);
     return result;
 }
 
 void convert_line_breaks_into(std::string_view text, byte_buffer& result) {
     convert_into(text, result);
 }
+
+namespace detail {
+
+std::size_t line_break_ways() {
+    return runnable_ways().count;
+}
+
+std::string convert_line_breaks_by(std::size_t way, std::string_view text) {
+    std::string result;
+    convert_into(text, result, runnable_ways().ways[way]);
+    return result;
+}
+
+}  // namespace detail
 
 }  // namespace bidloom::text

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_break_ways.hpp"
 #include "text/testing/cp932.hpp"
 #include "text/testing/fixtures.hpp"
 
@@ -57,6 +58,11 @@ TEST(LineBreaksOfLongTexts, AreThoseOfEachPair) {
             text.resize(length);
             const std::string expected = converted_pair_by_pair(text);
             EXPECT_EQ(convert_line_breaks(text), expected) << spacing << " " << length;
+            // Each way that this processor can run, not only the one chosen.
+            for (std::size_t way = 0; way < detail::line_break_ways(); ++way) {
+                EXPECT_EQ(detail::convert_line_breaks_by(way, text), expected)
+                    << "way " << way << ": " << spacing << " " << length;
+            }
             byte_buffer into;
             convert_line_breaks_into(text, into);
             EXPECT_EQ(into.view(), expected) << spacing << " " << length;

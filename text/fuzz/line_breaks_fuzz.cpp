@@ -1,5 +1,6 @@
 // Execute's conversion: the result is empty or ends with "<BR>" CR LF, every CR LF in it follows
 // "<BR>", and taking those "<BR>" out again gives the typed text, its last line ended by CR LF.
+// Every way of converting lines that the processor can run gives the same result.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "text/fuzz/fuzz_check.hpp"
+#include "text/line_break_ways.hpp"
 #include "text/line_breaks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,5 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected(typed);
     if (!typed.ends_with("\r\n")) expected += "\r\n";
     FUZZ_CHECK(without_terminators == expected);
+
+    for (std::size_t way = 0; way < bidloom::text::detail::line_break_ways(); ++way) {
+        FUZZ_CHECK(bidloom::text::detail::convert_line_breaks_by(way, typed) == html);
+    }
     return 0;
 }
