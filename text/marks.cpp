@@ -396,7 +396,8 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
             marks[count] = {offset, data[offset + (is_mark ? 1 : 0)]};
             count += is_mark ? 1 : 0;
             if (is_mark || !is_terminator_at(data, size, offset)) continue;
-            if (!end_line(c, start, offset, marks, count)) return fail();
+            // Most lines have no mark: nothing to write for them yet.
+            if (count != 0 && !end_line(c, start, offset, marks, count)) return fail();
             start = offset + text::line_terminator.size();
             ++line_number;
             count = 0;
