@@ -203,9 +203,9 @@ __attribute__((target("avx512f,avx512bw,bmi"))) std::size_t convert_lines_avx512
 }
 #endif
 
-// Converts text[from, to) into `out`, which has room for the result and `slack` bytes more; the
-// number of bytes converted (whole chunks) is returned in `done`.
-using chunks_way = std::size_t (*)(std::string_view, std::size_t, std::size_t, char*, std::size_t&);
+// Converts the lines of text[from, to) into `out`, which has room for the result and `slack` bytes
+// more; the number of bytes written. `done` receives the start of the first line not converted.
+using lines_way = std::size_t (*)(std::string_view, std::size_t, std::size_t, char*, std::size_t&);
 
 std::size_t convert_chunks_plainly(std::string_view text, std::size_t from, std::size_t to,
                                    char* out, std::size_t& done) {
@@ -216,7 +216,7 @@ std::size_t convert_chunks_plainly(std::string_view text, std::size_t from, std:
 
 // The ways that this build has and the processor can run, the baseline first and the best last.
 struct way_list {
-    chunks_way ways[3] = {convert_lines_plainly};
+    lines_way ways[3] = {convert_lines_plainly};
     std::size_t count = 1;
 };
 
@@ -237,7 +237,7 @@ const way_list& runnable_ways() {
     return list;
 }
 
-chunks_way best_way() {
+lines_way best_way() {
     return runnable_ways().ways[runnable_ways().count - 1];
 }
 
@@ -246,7 +246,7 @@ constexpr std::size_t piece = 4096;
 constexpr std::size_t piece_room = piece + (piece / 2) * growth + slack;
 
 void convert_into(std::string_view text, byte_buffer& result) {
-    static const chunks_way way = best_way();
+    static const lines_way way = best_way();
     const std::size_t size = text.size();
     // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
     result.resize(size + size / 8 + piece_room);
@@ -278,7 +278,7 @@ void convert_into(std::string_view text, byte_buffer& result) {
 
 // A std::string clears the room it grows by, which would cost a pass over the result: pieces are
 // converted in a small buffer that stays in cache, and appended.
-void convert_into(std::string_view text, std::string& result, chunks_way way) {
+void convert_into(std::string_view text, std::string& result, lines_way way) {
     const std::size_t size = text.size();
     constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
     thread_local std::unique_ptr<char[]> kept;
@@ -323,7 +323,7 @@ void convert_into(std::string_view text, std::string& result, chunks_way way) {
 }  // namespace
 
 std::string convert_line_breaks(std::string_view text) {
-    static const chunks_way way = best_way();
+    static const lines_way way = best_way();
     std::string result;
     convert_into(text, result, way);
     return result;

@@ -48,6 +48,29 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
                              bool with_terminators, std::uint64_t& second_byte_first,
                              std::uint64_t* candidates);
 
+// Blocks classified at once by find_span.
+inline constexpr std::size_t span = 16;
+
+// The candidates of the blocks of `text` from byte `block` (a multiple of 64) on, up to `span`
+// of them, into `candidates`; their number. The last bytes of a text that end in no whole block
+// are one block, padded with zero bytes: no lead byte, no candidate.
+inline std::size_t find_span(std::string_view text, std::size_t block, bool with_terminators,
+                             std::uint64_t& second_byte_first, std::uint64_t* candidates) {
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t left = text.size() - block;
+    const std::size_t whole = left / 64;
+    if (whole > 0) {
+        const std::size_t blocks = whole < span ? whole : span;
+        find_candidates(data + block, blocks, left, with_terminators, second_byte_first,
+                        candidates);
+        return blocks;
+    }
+    unsigned char padded[64] = {};
+    for (std::size_t i = 0; i < left; ++i) padded[i] = data[block + i];
+    find_candidates(padded, 1, left, with_terminators, second_byte_first, candidates);
+    return 1;
+}
+
 // The marks and terminators of a text, in order, from the candidates of its blocks; only the few
 // bytes that are candidates are looked at one by one.
 class mark_finder {
@@ -81,25 +104,9 @@ class mark_finder {
     }
 
   private:
-    static constexpr std::size_t span = 16;  // blocks classified at once
-
     void fill() {
-        const std::size_t size = text_.size();
-        const auto* data = reinterpret_cast<const unsigned char*>(text_.data());
-        const std::size_t whole = (size - block_) / 64;
         index_ = 0;
-        if (whole > 0) {
-            filled_ = whole < span ? whole : span;
-            find_candidates(data + block_, filled_, size - block_, with_terminators_,
-                            second_byte_first_, candidates_);
-            return;
-        }
-        // The last bytes, padded with zero bytes: no lead byte, no candidate.
-        unsigned char padded[64] = {};
-        const std::size_t left = size - block_;
-        for (std::size_t i = 0; i < left; ++i) padded[i] = data[block_ + i];
-        filled_ = 1;
-        find_candidates(padded, 1, left, with_terminators_, second_byte_first_, candidates_);
+        filled_ = find_span(text_, block_, with_terminators_, second_byte_first_, candidates_);
     }
 
     std::string_view text_;

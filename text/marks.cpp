@@ -347,24 +347,12 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
         return line_number;
     };
 
-    constexpr std::size_t span = 16;  // blocks classified at once
-    std::uint64_t candidates[span];
-    std::uint32_t offsets[span * 64 + 4];
+    std::uint64_t candidates[detail::span];
+    std::uint32_t offsets[detail::span * 64 + 4];
     std::uint64_t second_byte_first = 0;
     std::size_t filled = 0;
     for (std::size_t block = 0; block < size; block += 64 * filled) {
-        const std::size_t whole = (size - block) / 64;
-        filled = 1;
-        if (whole > 0) {
-            filled = whole < span ? whole : span;
-            detail::find_candidates(data + block, filled, size - block, true, second_byte_first,
-                                    candidates);
-        } else {
-            // The last bytes, padded with zero bytes: no lead byte, no candidate.
-            unsigned char padded[64] = {};
-            std::memcpy(padded, data + block, size - block);
-            detail::find_candidates(padded, 1, size - block, true, second_byte_first, candidates);
-        }
+        filled = detail::find_span(source, block, true, second_byte_first, candidates);
         // The copy of the source, where one is asked for, while its bytes are in cache.
         if (copy != nullptr)
             copy->append(source.data() + block, std::min(size - block, 64 * filled));

@@ -28,15 +28,7 @@ struct run_result {
 
 class converter_faults : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::path(BIDLOOM_SCRATCH) / test->name();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::string path(const char* name) const { return (folder_.path() / name).string(); }
 
     // Runs `command` through the shell, its standard output and error into files (standard output
     // to /dev/null where `keep_output` is false).
@@ -52,7 +44,7 @@ class converter_faults : public ::testing::Test {
         return result;
     }
 
-    std::filesystem::path dir_;
+    bidloom::testing::temporary_folder folder_;
 };
 
 const std::string convert = BIDLOOM_CONVERT;
@@ -63,7 +55,8 @@ TEST_F(converter_faults, a_directory_an_endless_device_and_a_missing_file_are_re
         std::string message;
     };
     const refused cases[] = {
-        {dir_.string(), "bidloom-convert: cannot read " + dir_.string() + ": it is a directory\n"},
+        {folder_.path().string(),
+         "bidloom-convert: cannot read " + folder_.path().string() + ": it is a directory\n"},
         // NUL bytes end no line, and are dropped: a line that never ends.
         {"/dev/zero",
          "bidloom-convert: cannot read /dev/zero: it holds a line of more than 256 "

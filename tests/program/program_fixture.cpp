@@ -1,7 +1,5 @@
 #include "tests/program/program_fixture.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -86,19 +84,6 @@ std::string text_mode_title() {
 }
 std::string html_mode_title() {
     return sjis(u"Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］");
-}
-
-temporary_folder::temporary_folder() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("bidloom-program-" + std::to_string(stamp) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path_);
-}
-
-temporary_folder::~temporary_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 program_test::program_test() {

@@ -10,6 +10,7 @@
 
 #include "platform/memory/services.hpp"
 #include "platform/memory/window.hpp"
+#include "text/testing/fixtures.hpp"
 
 namespace bidloom::testing {
 
@@ -40,20 +41,6 @@ std::optional<fatal_error_parts> read_fatal_error(std::string_view text);
 // The TEXT-mode and HTML-mode titles.
 std::string text_mode_title();
 std::string html_mode_title();
-
-// A fresh folder, removed with everything in it at the end.
-class temporary_folder {
-  public:
-    temporary_folder();
-    ~temporary_folder();
-    temporary_folder(const temporary_folder&) = delete;
-    temporary_folder& operator=(const temporary_folder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 class program_test : public ::testing::Test {
   protected:

@@ -1,5 +1,7 @@
 #include "text/testing/fixtures.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -64,6 +66,19 @@ std::string example_name(const example& e) {
 void PrintTo(const example& e, std::ostream* os) {
     *os << e.file << ":" << e.line;
     for (const std::string& section : e.readable_sections) *os << " | " << section;
+}
+
+temporary_folder::temporary_folder() {
+    static std::atomic<int> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = std::filesystem::temp_directory_path() /
+            ("bidloom-test-" + std::to_string(stamp) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(path_);
+}
+
+temporary_folder::~temporary_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace bidloom::testing

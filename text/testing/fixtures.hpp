@@ -34,4 +34,18 @@ void PrintTo(const example& e, std::ostream* os);
 // The bytes of a file that a test wrote or a program made; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// A fresh folder, removed with everything in it at the end.
+class temporary_folder {
+  public:
+    temporary_folder();
+    ~temporary_folder();
+    temporary_folder(const temporary_folder&) = delete;
+    temporary_folder& operator=(const temporary_folder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 }  // namespace bidloom::testing
