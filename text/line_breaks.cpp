@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include <algorithm>
+#include <climits>
+#include <ios>
 #include <memory>
+#include <new>
+#include <sstream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -276,57 +280,101 @@ void convert_into(std::string_view text, byte_buffer& result) {
     result.resize(used);
 }
 
-// A std::string clears the room it grows by, which would cost a pass over the result: pieces are
-// converted in a small buffer that stays in cache, and appended.
-void convert_into(std::string_view text, std::string& result, lines_way way) {
+// A std::string clears the room it grows by (C++20 has no growth without it), which would cost a
+// pass over the result. A string buffer's put area is the room of the string it holds, and the
+// string it gives up keeps what was put there: the lines are converted straight into that room.
+// Where the put area is short of a piece's room (a library that keeps it smaller, or a result that
+// outgrew the estimate), the piece is converted in a small buffer that stays in cache, and put.
+class result_builder : public std::stringbuf {
+  public:
+    explicit result_builder(std::size_t estimate)
+        : std::stringbuf(reserved(estimate), std::ios_base::out) {}
+
+    // Where `room` bytes can be written directly, or null.
+    char* room_for(std::size_t room) {
+        return static_cast<std::size_t>(epptr() - pptr()) >= room ? pptr() : nullptr;
+    }
+    // The first `n` bytes written at room_for's place become part of the result.
+    void commit(std::size_t n) {
+        for (; n > 0;) {
+            const std::size_t step = std::min<std::size_t>(n, INT_MAX);
+            pbump(static_cast<int>(step));
+            n -= step;
+        }
+    }
+    void put(const char* bytes, std::size_t n) {
+        for (; n > 0;) {
+            const std::size_t step = std::min<std::size_t>(n, INT_MAX);
+            if (sputn(bytes, static_cast<std::streamsize>(step)) !=
+                static_cast<std::streamsize>(step)) {
+                throw std::bad_alloc();
+            }
+            bytes += step;
+            n -= step;
+        }
+    }
+    std::string take() { return std::move(*this).str(); }
+
+  private:
+    static std::string reserved(std::size_t estimate) {
+        std::string room;
+        room.reserve(estimate);
+        return room;
+    }
+};
+
+std::string convert_into(std::string_view text, lines_way way) {
     const std::size_t size = text.size();
     constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
     thread_local std::unique_ptr<char[]> kept;
     thread_local std::size_t kept_room = 0;
-    result.reserve(size + size / 8 + terminator_size);
-    std::size_t at = 0;
-    std::size_t length = piece;  // longer where a line is longer
-    auto scratch = [&](std::size_t room) {
+    result_builder result(size + size / 8 + piece_room);
+    // Converts text[at, to) with `convert` (which gives the bytes written) into the result.
+    auto convert_piece = [&](std::size_t room, auto convert) {
+        if (char* out = result.room_for(room)) {
+            result.commit(convert(out));
+            return;
+        }
         if (room > kept_room) {
             kept = std::make_unique_for_overwrite<char[]>(room);
             kept_room = room;
         }
-        return kept.get();
+        result.put(kept.get(), convert(kept.get()));
     };
+    std::size_t at = 0;
+    std::size_t length = piece;  // longer where a line is longer
     while (at < size) {
         const std::size_t to = size - at > length ? at + length : size;
-        char* out = scratch(std::max(scratch_room, (to - at) * 3 + slack));
         std::size_t done = at;
-        const std::size_t written = way(text, at, to, out, done);
+        convert_piece(std::max(scratch_room, (to - at) * 3 + slack),
+                      [&](char* out) { return way(text, at, to, out, done); });
         if (done == at) {
             if (to == size) break;
             length *= 2;
             continue;
         }
-        result.append(out, written);
         length = piece;
         at = done;
     }
     // The rest: the chunk way, then one byte at a time.
-    char* out = scratch((size - at) * 3 + slack + terminator_size);
-    std::size_t done = at;
-    std::size_t written = convert_chunks_plainly(text, at, size, out, done);
-    written += convert_rest(text, done, out + written);
-    result.append(out, written);
+    convert_piece((size - at) * 3 + slack + terminator_size, [&](char* out) {
+        std::size_t done = at;
+        const std::size_t written = convert_chunks_plainly(text, at, size, out, done);
+        return written + convert_rest(text, done, out + written);
+    });
     // Only the room of ordinary pieces stays from one call to the next, not that of a long line.
     if (kept_room > 4 * scratch_room) {
         kept.reset();
         kept_room = 0;
     }
+    return result.take();
 }
 
 }  // namespace
 
 std::string convert_line_breaks(std::string_view text) {
     static const lines_way way = best_way();
-    std::string result;
-    convert_into(text, result, way);
-    return result;
+    return convert_into(text, way);
 }
 
 void convert_line_breaks_into(std::string_view text, byte_buffer& result) {
@@ -340,9 +388,7 @@ std::size_t line_break_ways() {
 }
 
 std::string convert_line_breaks_by(std::size_t way, std::string_view text) {
-    std::string result;
-    convert_into(text, result, runnable_ways().ways[way]);
-    return result;
+    return convert_into(text, runnable_ways().ways[way]);
 }
 
 }  // namespace detail

@@ -70,5 +70,24 @@ TEST(LineBreaksOfLongTexts, AreThoseOfEachPair) {
     }
 }
 
+// The result starts with room for a text of ordinary lines. Empty lines make it three times the
+// text, and a line longer than the pieces the text is converted in makes a piece grow. A text
+// written with LF alone (from another system) is a line of LF bytes, each of which is looked at.
+TEST(LineBreaksOfLongTexts, OutgrowTheRoomTheyStartWith) {
+    const std::string long_line = std::string(100'000, '\x82') + "\r\n";
+    std::string empty_lines;
+    for (int i = 0; i < 100'000; ++i) empty_lines += "\r\n";
+    const std::string both = long_line + empty_lines + "\r" + long_line + "\n" + empty_lines;
+    const std::string lone_lfs = std::string(20'000, '\n') + "\r\n" + std::string(9'000, '\n');
+    for (const std::string& text : {long_line, empty_lines, both, lone_lfs}) {
+        const std::string expected = converted_pair_by_pair(text);
+        EXPECT_EQ(convert_line_breaks(text), expected) << text.size();
+        for (std::size_t way = 0; way < detail::line_break_ways(); ++way) {
+            EXPECT_EQ(detail::convert_line_breaks_by(way, text), expected)
+                << "way " << way << ": " << text.size();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bidloom::text
