@@ -4,11 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
-#include <climits>
-#include <ios>
 #include <memory>
-#include <new>
-#include <sstream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +14,7 @@
 #endif
 
 #include "text/line_break_ways.hpp"
+#include "text/string_builder.hpp"
 #include "text/tags.hpp"
 
 namespace bidloom::text {
@@ -280,55 +277,14 @@ void convert_into(std::string_view text, byte_buffer& result) {
     result.resize(used);
 }
 
-// A std::string clears the room it grows by (C++20 has no growth without it), which would cost a
-// pass over the result. A string buffer's put area is the room of the string it holds, and the
-// string it gives up keeps what was put there: the lines are converted straight into that room.
-// Where the put area is short of a piece's room (a library that keeps it smaller, or a result that
-// outgrew the estimate), the piece is converted in a small buffer that stays in cache, and put.
-class result_builder : public std::stringbuf {
-  public:
-    explicit result_builder(std::size_t estimate)
-        : std::stringbuf(reserved(estimate), std::ios_base::out) {}
-
-    // Where `room` bytes can be written directly, or null.
-    char* room_for(std::size_t room) {
-        return static_cast<std::size_t>(epptr() - pptr()) >= room ? pptr() : nullptr;
-    }
-    // The first `n` bytes written at room_for's place become part of the result.
-    void commit(std::size_t n) {
-        for (; n > 0;) {
-            const std::size_t step = std::min<std::size_t>(n, INT_MAX);
-            pbump(static_cast<int>(step));
-            n -= step;
-        }
-    }
-    void put(const char* bytes, std::size_t n) {
-        for (; n > 0;) {
-            const std::size_t step = std::min<std::size_t>(n, INT_MAX);
-            if (sputn(bytes, static_cast<std::streamsize>(step)) !=
-                static_cast<std::streamsize>(step)) {
-                throw std::bad_alloc();
-            }
-            bytes += step;
-            n -= step;
-        }
-    }
-    std::string take() { return std::move(*this).str(); }
-
-  private:
-    static std::string reserved(std::size_t estimate) {
-        std::string room;
-        room.reserve(estimate);
-        return room;
-    }
-};
-
+// Where the builder's room is short of a piece's, the piece is converted in a small buffer that
+// stays in cache, and put.
 std::string convert_into(std::string_view text, lines_way way) {
     const std::size_t size = text.size();
     constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
     thread_local std::unique_ptr<char[]> kept;
     thread_local std::size_t kept_room = 0;
-    result_builder result(size + size / 8 + piece_room);
+    string_builder result(size + size / 8 + piece_room);
     // Converts text[at, to) with `convert` (which gives the bytes written) into the result.
     auto convert_piece = [&](std::size_t room, auto convert) {
         if (char* out = result.room_for(room)) {
