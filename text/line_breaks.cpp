@@ -124,6 +124,8 @@ std::size_t convert_rest(std::string_view text, std::size_t from, char* out) {
 constexpr std::size_t line_reach = 128;
 // Half a piece (below) ahead of the search, measured best on listings of a MiB or more.
 constexpr std::size_t prefetch_distance = 2048;
+// About as far ahead in the result, measured best at 1 MiB.
+constexpr std::size_t result_prefetch_distance = 2048;
 
 // The terminator as the bytes of a number, stored in one piece (two more bytes go with it).
 constexpr std::uint64_t terminator_bytes = [] {
