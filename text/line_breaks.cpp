@@ -248,63 +248,18 @@ lines_way best_way() {
 constexpr std::size_t piece = 4096;
 constexpr std::size_t piece_room = piece + (piece / 2) * growth + slack;
 
-void convert_into(std::string_view text, byte_buffer& result) {
-    static const lines_way way = best_way();
+// Converts `text` piece by piece in `way`: `convert_piece(room, convert)` calls `convert` with a
+// place that has `room` bytes, and takes the number of bytes written there as the next part of the
+// result.
+template <class PieceSink>
+void convert_pieces(std::string_view text, lines_way way, PieceSink convert_piece) {
     const std::size_t size = text.size();
-    // Listing lines are rarely shorter than 32 bytes; the buffer grows if they are.
-    result.resize(size + size / 8 + piece_room);
-    std::size_t used = 0;
-    std::size_t at = 0;
-    std::size_t length = piece;  // longer where a line is longer
-    while (at < size) {
-        const std::size_t to = size - at > length ? at + length : size;
-        const std::size_t room = (to - at) * 3 + slack;
-        if (used + room > result.size()) result.resize(std::max(result.size() * 2, used + room));
-        std::size_t done = at;
-        used += way(text, at, to, result.data() + used, done);
-        if (done == at) {
-            if (to == size) break;
-            length *= 2;
-            continue;
-        }
-        length = piece;
-        at = done;
-    }
-    // The rest: the chunk way, then one byte at a time.
-    const std::size_t rest_room = (size - at) * 3 + slack + terminator_size;
-    if (used + rest_room > result.size()) result.resize(used + rest_room);
-    std::size_t done = at;
-    used += convert_chunks_plainly(text, at, size, result.data() + used, done);
-    used += convert_rest(text, done, result.data() + used);
-    result.resize(used);
-}
-
-// Where the builder's room is short of a piece's, the piece is converted in a small buffer that
-// stays in cache, and put.
-std::string convert_into(std::string_view text, lines_way way) {
-    const std::size_t size = text.size();
-    constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
-    thread_local std::unique_ptr<char[]> kept;
-    thread_local std::size_t kept_room = 0;
-    string_builder result(size + size / 8 + piece_room);
-    // Converts text[at, to) with `convert` (which gives the bytes written) into the result.
-    auto convert_piece = [&](std::size_t room, auto convert) {
-        if (char* out = result.room_for(room)) {
-            result.commit(convert(out));
-            return;
-        }
-        if (room > kept_room) {
-            kept = std::make_unique_for_overwrite<char[]>(room);
-            kept_room = room;
-        }
-        result.put(kept.get(), convert(kept.get()));
-    };
     std::size_t at = 0;
     std::size_t length = piece;  // longer where a line is longer
     while (at < size) {
         const std::size_t to = size - at > length ? at + length : size;
         std::size_t done = at;
-        convert_piece(std::max(scratch_room, (to - at) * 3 + slack),
+        convert_piece((to - at) * 3 + slack,
                       [&](char* out) { return way(text, at, to, out, done); });
         if (done == at) {
             if (to == size) break;
@@ -319,6 +274,43 @@ std::string convert_into(std::string_view text, lines_way way) {
         std::size_t done = at;
         const std::size_t written = convert_chunks_plainly(text, at, size, out, done);
         return written + convert_rest(text, done, out + written);
+    });
+}
+
+// Listing lines are rarely shorter than 32 bytes; the result grows if they are.
+std::size_t first_room(std::size_t size) {
+    return size + size / 8 + piece_room;
+}
+
+void convert_into(std::string_view text, byte_buffer& result) {
+    static const lines_way way = best_way();
+    result.resize(first_room(text.size()));
+    std::size_t used = 0;
+    convert_pieces(text, way, [&](std::size_t room, auto convert) {
+        if (used + room > result.size()) result.resize(used + room);
+        used += convert(result.data() + used);
+    });
+    result.resize(used);
+}
+
+// Where the builder's room is short of a piece's, the piece is converted in a small buffer that
+// stays in cache, and put.
+std::string convert_into(std::string_view text, lines_way way) {
+    constexpr std::size_t scratch_room = piece * 3 + slack + terminator_size;
+    thread_local std::unique_ptr<char[]> kept;
+    thread_local std::size_t kept_room = 0;
+    string_builder result(first_room(text.size()));
+    convert_pieces(text, way, [&](std::size_t room, auto convert) {
+        if (char* out = result.room_for(room)) {
+            result.commit(convert(out));
+            return;
+        }
+        if (room > kept_room) {
+            const std::size_t larger = std::max(room, scratch_room);
+            kept = std::make_unique_for_overwrite<char[]>(larger);
+            kept_room = larger;
+        }
+        result.put(kept.get(), convert(kept.get()));
     });
     // Only the room of ordinary pieces stays from one call to the next, not that of a long line.
     if (kept_room > 4 * scratch_room) {
