@@ -2,7 +2,7 @@
 
 #include "app/file_loader.hpp"
 #include "app/program_folder.hpp"
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "form/schedule_update.hpp"
 #include "platform/failure.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/listing.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/utf8.hpp"
 
 int main(int argc, char** argv) {

@@ -17,7 +17,7 @@
 #include "cli/large_memory.hpp"
 #include "cli/stand_ins.hpp"
 #include "cli/unicode_input.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/listing_file.hpp"
 #include "text/listing_lines.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/line_breaks.hpp"
 #include "text/listing_file.hpp"
 #include "text/marks.hpp"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/line_breaks.hpp"
 #include "text/listing_file.hpp"
 #include "text/marks.hpp"

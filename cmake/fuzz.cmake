@@ -45,7 +45,7 @@ endfunction()
 # Called at the end of the root list, once every library exists.
 # scripts/fuzz finds the targets and their seeds in <build>/fuzz/targets.txt.
 function(bidloom_add_fuzz_folders)
-    foreach(folder text app platform/posix cli)
+    foreach(folder text app platform/codepage cli)
         if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/fuzz/CMakeLists.txt)
             add_subdirectory(${PROJECT_SOURCE_DIR}/${folder}/fuzz ${CMAKE_BINARY_DIR}/fuzz-targets/${folder})
         endif()

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "form/handlers.hpp"
 #include "text/marks.hpp"
 

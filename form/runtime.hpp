@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "form/context.hpp"
+#include "form/description/window_description.hpp"
 #include "form/handlers.hpp"
-#include "form/window_description.hpp"
 #include "platform/window_layer.hpp"
 
 namespace bidloom::form {

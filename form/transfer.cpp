@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 
 namespace bidloom::form {
 namespace {

@@ -1,6 +1,6 @@
 // Execute, Clear, Back to TEXT, Cancel and Undo.
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "form/handlers.hpp"
 #include "form/transfer.hpp"
 #include "text/line_breaks.hpp"

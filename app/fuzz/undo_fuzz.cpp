@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/startup.hpp"
-#include "form/captions.hpp"
 #include "form/context.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "form/handlers.hpp"
-#include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/memory/services.hpp"
 #include "platform/memory/window.hpp"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "cli/pipeline.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/line_breaks.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/failure.hpp"
 
 namespace bidloom::platform::memory {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "form/tab_ring.hpp"
+#include "form/description/tab_ring.hpp"
 
 #include "platform/failure.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/window_layer.hpp"
 
 namespace bidloom::platform::memory {

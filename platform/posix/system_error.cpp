@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/failure.hpp"
 
 namespace bidloom::platform::posix {

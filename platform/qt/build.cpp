@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QStringList>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/preview.hpp"
 #include "platform/qt/text_boundary.hpp"

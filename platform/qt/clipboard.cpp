@@ -13,7 +13,7 @@
 #include <QString>
 #include <cerrno>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/qt/services.hpp"
 
 extern char** environ;

@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "form/tab_ring.hpp"
+#include "form/description/tab_ring.hpp"
 #include "platform/qt/parts.hpp"
 
 namespace bidloom::platform::qt {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/qt/window.hpp"
 
 class QMenu;

@@ -21,8 +21,8 @@
 #include <new>
 #include <string_view>
 
-#include "platform/codepage.hpp"
-#include "platform/preview_text.hpp"
+#include "platform/codepage/codepage.hpp"
+#include "platform/preview_text/preview_text.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/text_boundary.hpp"
 

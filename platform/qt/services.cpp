@@ -1,6 +1,6 @@
 #include "platform/qt/services.hpp"
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/posix/files.hpp"
 #include "platform/posix/process.hpp"
 

@@ -1,6 +1,6 @@
 #include "platform/qt/text_boundary.hpp"
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform::qt {
 namespace {

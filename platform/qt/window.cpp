@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/failure.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/text_boundary.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/window_layer.hpp"
 
 class QWidget;

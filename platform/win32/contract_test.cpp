@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/win32/real_input.hpp"
 #include "platform/win32/system_text.hpp"
 #include "platform/win32/window.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 
 namespace bidloom::platform::win32 {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "form/tab_ring.hpp"
-#include "platform/codepage.hpp"
+#include "form/description/tab_ring.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/parts.hpp"

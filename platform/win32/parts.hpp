@@ -10,7 +10,7 @@
 #include <exception>
 #include <vector>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/window.hpp"
 #include "text/preview.hpp"

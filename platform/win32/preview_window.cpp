@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "form/captions.hpp"
-#include "platform/preview_text.hpp"
+#include "form/description/captions.hpp"
+#include "platform/preview_text/preview_text.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "form/runtime.hpp"
-#include "form/window_description.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/fonts.hpp"
 #include "platform/win32/preview_window.hpp"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/win32/clipboard.hpp"
 #include "platform/win32/files.hpp"
 #include "platform/win32/module_path.hpp"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform::win32 {
 

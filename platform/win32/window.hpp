@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/window_layer.hpp"
 
 namespace bidloom::platform::win32 {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "form/captions.hpp"
-#include "form/window_description.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/display_scale.hpp"

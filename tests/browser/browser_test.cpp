@@ -25,8 +25,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/codepage.hpp"
-#include "platform/preview_text.hpp"
+#include "platform/codepage/codepage.hpp"
+#include "platform/preview_text/preview_text.hpp"
 #include "text/characters.hpp"
 #include "text/marks.hpp"
 #include "text/preview.hpp"

@@ -7,9 +7,9 @@
 
 #include <gmock/gmock.h>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "form/runtime.hpp"
-#include "form/window_description.hpp"
 #include "platform/failure.hpp"
 #include "text/marks.hpp"
 #include "text/testing/cp932.hpp"

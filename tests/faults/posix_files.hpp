@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/posix/files.hpp"
 #include "platform/services.hpp"
 

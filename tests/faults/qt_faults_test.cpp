@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/run.hpp"
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"

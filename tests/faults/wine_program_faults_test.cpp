@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "form/notices.hpp"
 #include "tests/faults/holder.hpp"
 #include "tests/wine/driver.hpp"

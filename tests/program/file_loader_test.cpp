@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/file_loader.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::app {

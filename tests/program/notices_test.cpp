@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "form/notices.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "tests/program/program_fixture.hpp"
 
 namespace bidloom::form {

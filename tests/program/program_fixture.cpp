@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/run.hpp"
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::testing {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/contract/window_layer_contract.hpp"
 

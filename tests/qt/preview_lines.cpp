@@ -20,7 +20,7 @@
 #include <iterator>
 #include <string>
 
-#include "form/window_description.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/qt/preview.hpp"
 #include "platform/qt/text_boundary.hpp"
 #include "platform/qt/window.hpp"

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "form/captions.hpp"
-#include "form/window_description.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/qt/text_boundary.hpp"
 #include "platform/qt/window.hpp"
 #include "schedule/schedule.hpp"

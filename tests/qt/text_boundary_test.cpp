@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::platform::qt {

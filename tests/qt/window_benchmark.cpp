@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/qt/window.hpp"
 #include "text/line_breaks.hpp"
 #include "text/testing/cp932.hpp"

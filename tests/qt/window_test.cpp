@@ -17,7 +17,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "platform/failure.hpp"
 #include "platform/qt/window.hpp"
 #include "tests/qt/qt_testing.hpp"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "form/captions.hpp"
-#include "form/window_description.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "tests/wine/driver.hpp"
 
 namespace {

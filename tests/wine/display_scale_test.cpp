@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "form/captions.hpp"
-#include "form/window_description.hpp"
+#include "form/description/captions.hpp"
+#include "form/description/window_description.hpp"
 #include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"
 #include "tests/wine/driver.hpp"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "form/window_description.hpp"
-#include "platform/codepage.hpp"
+#include "form/description/window_description.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/win32/control_ids.hpp"
 
 namespace bidloom::wine_tests {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "form/notices.hpp"
 #include "schedule/schedule.hpp"
 #include "tests/wine/driver.hpp"

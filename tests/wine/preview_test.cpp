@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "tests/wine/driver.hpp"
 

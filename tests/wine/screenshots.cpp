@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 #include "tests/wine/driver.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/utf8.hpp"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 #include <gtest/gtest.h>
 

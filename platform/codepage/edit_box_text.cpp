@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/preview_text.hpp"
+#include "platform/preview_text/preview_text.hpp"
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 namespace bidloom::platform {
 

@@ -1,4 +1,4 @@
-#include "form/tab_ring.hpp"
+#include "form/description/tab_ring.hpp"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "form/captions.hpp"
+#include "form/description/captions.hpp"
 
 namespace bidloom::form {
 

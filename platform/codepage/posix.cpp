@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 
 #include "text/utf8.hpp"
 

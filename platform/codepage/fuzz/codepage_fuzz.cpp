@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codepage.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 
