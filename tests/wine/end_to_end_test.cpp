@@ -439,5 +439,25 @@ TEST_F(EndToEnd, ListingsInUtf8Utf16AndShiftJisWithLfLoadLineByLine) {
     }
 }
 
+// Bytes that code page 932 reads as code points of their own (80, A0, FD to FF) are written back
+// as themselves, a duplicate code (NEC's 87 90 for U+2252) as the other (81 E0): the Linux program
+// makes the same files of this listing.
+TEST_F(EndToEnd, SingleBytesOfAFileComeBackAsTheyWere) {
+    const fs::path file = folder.path / L"listing.txt";
+    write_file(file, "a\x80 \xA0 \xFD\xFE\xFF \x87\x90\r\n");
+    running_program bidloom(folder.path, L"\"" + file.wstring() + L"\"");
+    ready(bidloom);
+    click(bidloom.control("BT_1"));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == html_title(); }));
+    click(bidloom.control("BT_1"));
+    HWND box = bidloom.wait_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(file_content(folder.path / L"bdl_text.txt"), "a\x80 \xA0 \xFD\xFE\xFF \x81\xE0\r\n");
+    EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"),
+              "a\x80 \xA0 \xFD\xFE\xFF \x81\xE0<BR>\r\n");
+    running_program::answer(box, IDYES);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
+}
+
 }  // namespace
 }  // namespace bidloom::wine_tests
