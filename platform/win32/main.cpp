@@ -44,12 +44,18 @@ void print_version() {
         WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+// Whether the system finds a file (or a folder) of that name; the loader says why it cannot read
+// one that it finds.
+bool names_a_file(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
     platform::win32::services system;
-    const std::wstring argument(platform::file_name_from_argument(
-        platform::argument_after_program_name(GetCommandLineW())));
+    const std::wstring argument = platform::file_name_from_argument(
+        platform::argument_after_program_name(GetCommandLineW()), names_a_file);
     // The packages check the version this way; no listing file has this name.
     if (argument == L"--version") {
         print_version();

@@ -343,6 +343,31 @@ TEST_F(EndToEnd, AProgramFolderWhoseNameHasABackslashSecondByteGetsTheFiles) {
     EXPECT_EQ(bidloom.wait_exit(), 0u);
 }
 
+// Several files dropped on the program, their names unquoted as the desktop passes names without
+// blanks: the first is loaded, unless the whole of what follows the program's name names a file.
+TEST_F(EndToEnd, OfSeveralFilesDroppedOnTheProgramTheFirstIsLoaded) {
+    write_file(folder.path / L"a.txt", "first");
+    write_file(folder.path / L"b.txt", "second");
+    const std::wstring dropped[] = {
+        (folder.path / L"a.txt").wstring() + L" " + (folder.path / L"b.txt").wstring(),
+        L"a.txt b.txt", L"\"a.txt\" \"b.txt\""};
+    for (const std::wstring& argument : dropped) {
+        SCOPED_TRACE(narrow(argument));
+        running_program bidloom(folder.path, argument);
+        ready(bidloom);
+        EXPECT_EQ(bidloom.text("ED_FORM"), "first\r\n");
+        EXPECT_FALSE(bidloom.has_box());
+        press_with(VK_MENU, VK_F4);
+        EXPECT_EQ(bidloom.wait_exit(), 0u);
+    }
+    write_file(folder.path / L"a.txt b.txt", "whole");
+    running_program bidloom(folder.path, L"a.txt b.txt");
+    ready(bidloom);
+    EXPECT_EQ(bidloom.text("ED_FORM"), "whole\r\n");
+    press_with(VK_MENU, VK_F4);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
+}
+
 // Unicode text on the clipboard, as another program would leave it.
 void put_on_clipboard(std::wstring_view text) {
     ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != 0; }));
