@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "app/run.hpp"
+#include "form/sites.hpp"
 #include "platform/failure.hpp"
 #include "tests/program/program_fixture.hpp"
 
@@ -355,6 +356,14 @@ const numbered_site sites[] = {
 
 INSTANTIATE_TEST_SUITE_P(every_site, notice_numbers, ::testing::ValuesIn(sites),
                          [](const auto& site) { return std::string(site.param.name); });
+
+// The places that no road of the window held in memory reaches: memory that runs out in the
+// program's own code, and bidloom.exe's window that could not be built.
+TEST(notice_numbers_of_other_places, are_those_that_the_notices_have_shown) {
+    EXPECT_EQ(form::number_of(form::site::out_of_memory), 0u);
+    EXPECT_EQ(form::number_of(form::site::window_not_built), 63u);
+    EXPECT_EQ(form::number_of(form::site::window_out_of_memory), 66u);
+}
 
 // Windows refuses "?" and "*" in a file name before the system sees it.
 TEST_F(program_test, a_refused_file_name_is_named_by_its_number) {
