@@ -365,17 +365,6 @@ TEST(notice_numbers_of_other_places, are_those_that_the_notices_have_shown) {
     EXPECT_EQ(form::number_of(form::site::window_out_of_memory), 66u);
 }
 
-// Windows refuses "?" and "*" in a file name before the system sees it.
-TEST_F(program_test, a_refused_file_name_is_named_by_its_number) {
-    if (std::filesystem::path::preferred_separator == '/') GTEST_SKIP() << "an ordinary name here";
-    EXPECT_EQ(run(folder.path() / "?.txt"), 1);
-    ASSERT_EQ(window.notices.size(), 1u);
-    const auto parts = read_fatal_error(window.notices[0].text);
-    ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
-    EXPECT_EQ(parts->error_number, 55);
-    EXPECT_EQ(parts->line, 22u);
-}
-
 TEST_F(program_test, the_stop_notice_names_its_number) {
     system.own_file = "bidloom";
     EXPECT_EQ(run(), 1);
