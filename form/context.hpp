@@ -38,6 +38,8 @@ class program_context {
 
     program_state& state;
 
+    // Each call names its place (`at`), whose number the fatal-error notice shows when it fails.
+
     // The window layer.
     platform::handle form(site at);
     platform::handle control(std::string_view name, site at);
