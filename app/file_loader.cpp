@@ -17,8 +17,9 @@ std::optional<std::string> loaded_text(std::string_view file_bytes,
 
 std::optional<std::string> loaded_text(std::string_view file_bytes,
                                        form::program_context& context) {
-    return loaded_text(file_bytes,
-                       [&](std::u16string_view text) { return context.program_text(text); });
+    return loaded_text(file_bytes, [&](std::u16string_view text) {
+        return context.program_text(text, form::site::file_text);
+    });
 }
 
 bool is_invalid_file_name(const std::filesystem::path::string_type& name) {

@@ -33,14 +33,15 @@ int run(platform::window_layer& window, platform::services& system,
         } catch (const form::program_ended&) {
             return orderly_end;
         } catch (const form::program_stopped& stop) {
-            context.show_stop_notice(stop.line);
+            context.show_stop_notice(stop.at);
             return failed_end;
         } catch (const form::fatal_error& error) {
             context.show_fatal_notice(error);
             return failed_end;
         } catch (const std::bad_alloc&) {
             // Out of memory in the program's own code rather than in a platform call.
-            context.show_fatal_notice({platform::error::out_of_memory, {}, 0});
+            context.show_fatal_notice(
+                {platform::error::out_of_memory, {}, form::site::out_of_memory});
             return failed_end;
         }
     } catch (const platform::failure&) {

@@ -10,9 +10,6 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                     -fno-omit-frame-pointer -g)
 add_link_options(-fsanitize=address,undefined)
-if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
-    string(APPEND CMAKE_CXX_FLAGS " -include ${PROJECT_SOURCE_DIR}/cmake/source_location_clang14.hpp")
-endif()
 
 # Builds every fuzz target.
 add_custom_target(bidloom_fuzz)

@@ -106,8 +106,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # The program starts xclip to keep the clipboard's text after it has ended.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "xclip")
-    # Without a Japanese font the window shows empty boxes in place of its captions.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+    # Without a Japanese font the window shows empty boxes in place of its captions, and without a
+    # colour emoji font the box and the preview show them in place of 😀 and ⌚.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, fonts-noto-color-emoji")
     # Qt's words in the edit box's menu in the desktop's language.
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-translations-l10n")
     # The programs' folder and the documents' are root's, as Debian wants, whatever the umask of

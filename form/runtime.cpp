@@ -54,11 +54,11 @@ std::optional<pending_event> event_binding::take() {
 }
 
 void run_event_loop(program_context& context, event_binding& events) {
-    while (context.form_exists()) {
+    while (context.form_exists(site::event_loop_window_closed)) {
         if (auto next = events.take()) {
             next->run(context, next->source);
         } else {
-            context.process_one();
+            context.process_one(site::event_loop_message);
         }
     }
 }

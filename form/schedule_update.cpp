@@ -7,12 +7,12 @@ namespace bidloom::form {
 
 void update_schedule(program_context& context) {
     program_state& state = context.state;
-    const platform::local_date today = context.today();
+    const platform::local_date today = context.today(site::schedule_today);
     const schedule::schedule_labels labels =
         schedule::labels_for({today.year, today.month, today.day}, state.auction_days);
-    context.set_text(state.t_today, labels.today);
-    context.set_text(state.t_edday, labels.end);
-    context.set_text(state.t_ctday, labels.length);
+    context.set_text(state.t_today, labels.today, site::schedule_t_today);
+    context.set_text(state.t_edday, labels.end, site::schedule_t_edday);
+    context.set_text(state.t_ctday, labels.length, site::schedule_t_ctday);
     state.auction_days = schedule::next_auction_days(state.auction_days);
 }
 

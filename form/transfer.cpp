@@ -18,20 +18,26 @@ void confirm(program_context& context, platform::handle owner) {
     program_state& state = context.state;
     const std::optional<std::filesystem::path::string_type> folder = output_folder(context);
     if (!folder) return;
-    const std::string html = context.get_text(state.ed_form);
-    const platform::clipboard_result clipboard = context.put_on_clipboard(html);
+    const std::string html = context.get_text(state.ed_form, site::confirm_box_read);
+    const platform::clipboard_result clipboard =
+        context.put_on_clipboard(html, site::confirm_clipboard);
     try {
-        auto text = context.stage_file(output_file(*folder, text_file_name), state.listing_text);
-        context.replace_pair(text, context.stage_file(output_file(*folder, html_file_name), html));
+        auto text = context.stage_file(output_file(*folder, text_file_name), state.listing_text,
+                                       site::confirm_text_file);
+        auto html_file =
+            context.stage_file(output_file(*folder, html_file_name), html, site::confirm_html_file);
+        context.replace_pair(text, html_file, site::confirm_pair);
     } catch (const fatal_error& error) {
         context.show_fatal_notice(error);
         return;
     }
     if (clipboard == platform::clipboard_result::busy) {
-        context.tell(owner, state.title_base, clipboard_failed_message);
+        context.tell(owner, state.title_base, clipboard_failed_message,
+                     site::confirm_clipboard_busy_message);
         return;
     }
-    const platform::answer answer = context.ask(owner, state.title_base, transferred_question);
+    const platform::answer answer =
+        context.ask(owner, state.title_base, transferred_question, site::confirm_asked);
     if (answer == platform::answer::yes) context.end_program();
 }
 
@@ -39,7 +45,7 @@ namespace {
 
 std::optional<std::filesystem::path::string_type> output_folder(program_context& context) {
     try {
-        return context.output_folder(context.state.program_folder);
+        return context.output_folder(context.state.program_folder, site::confirm_folder);
     } catch (const fatal_error& error) {
         context.show_fatal_notice(error);
         return std::nullopt;

@@ -1,8 +1,10 @@
 #pragma once
 // The file name that Bidloom takes from its process command line on Windows. Written for any code
 // unit type, so that the 16-bit command line of Windows and the wider strings of other systems
-// share one rule. The results are views into the string passed in.
+// share one rule.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -32,14 +34,49 @@ constexpr std::basic_string_view<CharT> argument_after_program_name(
     return command_line.substr(at);
 }
 
+// CommandLineToArgvW's rules for an argument after the program's name: a blank or a tab outside
+// quotes ends it; a quote opens or closes a quoted part and is dropped; backslashes are themselves
+// except right before a quote, where each pair is one backslash and an odd one left over makes the
+// quote a character; within a quoted part, two quotes are a quote character that ends the part,
+// three one that keeps it open.
 template <typename CharT>
-constexpr std::basic_string_view<CharT> file_name_from_argument(
-    std::basic_string_view<CharT> argument) {
-    if (argument.empty() || argument.front() != CharT('"')) return argument;
-    // A path with blanks comes quoted from the desktop; with several files dropped on the program,
-    // only the first one is taken.
-    std::basic_string_view<CharT> rest = argument.substr(1);
-    return rest.substr(0, rest.find(CharT('"')));
+std::basic_string<CharT> first_argument(std::basic_string_view<CharT> arguments) {
+    std::basic_string<CharT> argument;
+    std::size_t quotes = 0;  // 1 inside a quoted part; 0 outside
+    std::size_t backslashes = 0;
+    std::size_t at = 0;
+    while (at < arguments.size()) {
+        const CharT c = arguments[at];
+        if ((c == CharT(' ') || c == CharT('\t')) && quotes == 0) break;
+        if (c == CharT('\\')) {
+            argument += c;
+            ++backslashes;
+            ++at;
+            continue;
+        }
+        if (c != CharT('"')) {
+            argument += c;
+            backslashes = 0;
+            ++at;
+            continue;
+        }
+        argument.resize(argument.size() - backslashes / 2);
+        if (backslashes % 2 == 0) {
+            ++quotes;
+        } else {
+            argument.back() = CharT('"');
+        }
+        backslashes = 0;
+        ++at;
+        for (; at < arguments.size() && arguments[at] == CharT('"'); ++at) {
+            if (++quotes == 3) {
+                argument += CharT('"');
+                quotes = 0;
+            }
+        }
+        if (quotes == 2) quotes = 0;
+    }
+    return argument;
 }
 
 }  // namespace command_line_detail
@@ -56,16 +93,27 @@ inline std::string_view argument_after_program_name(std::string_view command_lin
     return command_line_detail::argument_after_program_name(command_line);
 }
 
-// The file name that the argument holds: when it begins with a double quote, what stands between
-// that quote and the next one (the rest when none follows); otherwise the whole argument.
-inline std::wstring_view file_name_from_argument(std::wstring_view argument) {
-    return command_line_detail::file_name_from_argument(argument);
+// The first of the arguments, as the system splits a command line (CommandLineToArgvW): the name
+// of the first of several files dropped on the program, a quoted name without its quotes.
+inline std::wstring first_argument(std::wstring_view arguments) {
+    return command_line_detail::first_argument(arguments);
 }
-inline std::u16string_view file_name_from_argument(std::u16string_view argument) {
-    return command_line_detail::file_name_from_argument(argument);
+inline std::u16string first_argument(std::u16string_view arguments) {
+    return command_line_detail::first_argument(arguments);
 }
-inline std::string_view file_name_from_argument(std::string_view argument) {
-    return command_line_detail::file_name_from_argument(argument);
+inline std::string first_argument(std::string_view arguments) {
+    return command_line_detail::first_argument(arguments);
+}
+
+// The file name that the argument holds: the whole argument where it names a file (an unquoted
+// name with blanks); otherwise its first argument, so that of several files dropped on the program
+// the first is loaded and a quoted name loses its quotes. `names_a_file` asks the system.
+template <typename CharT, typename NamesAFile>
+std::basic_string<CharT> file_name_from_argument(std::basic_string_view<CharT> argument,
+                                                 NamesAFile&& names_a_file) {
+    std::basic_string<CharT> whole(argument);
+    if (whole.empty() || names_a_file(whole)) return whole;
+    return command_line_detail::first_argument(argument);
 }
 
 }  // namespace bidloom::platform

@@ -24,10 +24,15 @@ make_package() {
     # The window program links Qt Widgets; without the dependency the .deb installs but cannot start.
     dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
         fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
-    # The program starts xclip to keep the clipboard after it ends; a Japanese font draws its texts.
+    # The program starts xclip to keep the clipboard after it ends; a Japanese font draws its texts,
+    # and a colour emoji font the emoji of a listing.
     dpkg-deb -f "$deb" Depends | grep -qw 'xclip' || fail "Depends lacks xclip: $(dpkg-deb -f "$deb" Depends)"
-    dpkg-deb -f "$deb" Recommends | grep -qw 'fonts-ipafont-gothic' ||
-        fail "Recommends lacks fonts-ipafont-gothic: $(dpkg-deb -f "$deb" Recommends)"
+    local recommends
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    grep -qE '(^|, )fonts-ipafont-gothic( \||,|$)' <<<"$recommends" ||
+        fail "Recommends lacks fonts-ipafont-gothic: $recommends"
+    grep -qE '(^|, )fonts-noto-color-emoji(,|$)' <<<"$recommends" ||
+        fail "Recommends lacks fonts-noto-color-emoji as a package of its own: $recommends"
 
     # Files only (no directories), without the leading "./".
     local files

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace bidloom::platform {
 namespace {
@@ -38,6 +43,102 @@ TEST(Codepage, CodesThatRoundTrip) {
         EXPECT_EQ(cp932_to_utf16(bytes), std::u16string(1, unit)) << std::hex << int(unit);
         EXPECT_EQ(utf16_to_cp932(std::u16string(1, unit)), bytes) << std::hex << int(unit);
     }
+}
+
+// One line of table/cp932.txt: bytes, what the Windows conversion reads them as, and what it writes
+// back for that.
+struct table_entry {
+    int line;
+    std::string bytes;
+    std::u16string units;
+    std::string written_back;
+};
+
+std::string bytes_of_hex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+std::vector<table_entry> windows_table() {
+    std::ifstream in(BIDLOOM_CP932_TABLE, std::ios::binary);
+    std::vector<table_entry> entries;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string bytes, units, back;
+        std::getline(fields, bytes, '\t');
+        std::getline(fields, units, '\t');
+        std::getline(fields, back, '\t');
+        table_entry entry{number, bytes_of_hex(bytes), {}, bytes_of_hex(back)};
+        std::istringstream unit_list(units);
+        for (std::string unit; unit_list >> unit;) {
+            entry.units += static_cast<char16_t>(std::stoul(unit, nullptr, 16));
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::string hex(std::string_view bytes) {
+    std::ostringstream out;
+    out << std::hex << std::uppercase;
+    for (const char byte : bytes) out << (static_cast<unsigned char>(byte) >> 4) << (byte & 0xF);
+    return out.str();
+}
+
+std::string hex(std::u16string_view units) {
+    std::ostringstream out;
+    out << std::hex << std::uppercase;
+    for (const char16_t unit : units) out << (out.tellp() > 0 ? " U+" : "U+") << unsigned{unit};
+    return out.str();
+}
+
+// Every single byte and every lead byte with every byte after it reads as the same characters on
+// both platforms and is written back as the same bytes: itself where Windows keeps it (80, A0 and
+// FD to FF among them), the other code of a duplicate (87 90 as 81 E0, ED 40 as FA 5C), "・" for
+// what is no code, as the Windows conversion does (table/cp932.txt, made from it).
+TEST(Codepage, EveryByteAndPairAsTheWindowsConversionGivesIt) {
+    const std::vector<table_entry> table = windows_table();
+    ASSERT_EQ(table.size(), 256u + 60u * 256u) << BIDLOOM_CP932_TABLE;
+    int faults = 0;
+    for (const table_entry& entry : table) {
+        const std::u16string units = cp932_to_utf16(entry.bytes);
+        const std::string back = utf16_to_cp932(units);
+        if (units == entry.units && back == entry.written_back) continue;
+        if (++faults <= 20) {
+            ADD_FAILURE() << "cp932.txt line " << entry.line << ": " << hex(entry.bytes)
+                          << " reads as " << hex(units) << " (Windows: " << hex(entry.units)
+                          << ") and is written back as " << hex(back)
+                          << " (Windows: " << hex(entry.written_back) << ")";
+        }
+    }
+    EXPECT_EQ(faults, 0) << "bytes that this conversion and the Windows one convert differently";
+}
+
+// The other way, for every unit of the BMP: it is held as a code just where a code of the table
+// reads as it, and then as the code that Windows writes for it; any other (U+00A5 and U+203E,
+// which iconv writes one way as 5C and 7E) is not held.
+TEST(Codepage, EveryUnitIsHeldJustWhereTheWindowsConversionHoldsIt) {
+    std::vector<std::optional<std::string>> windows_code(0x10000);
+    for (const table_entry& entry : windows_table()) {
+        if (entry.units.size() == 1) windows_code[entry.units[0]] = entry.written_back;
+    }
+    int faults = 0;
+    for (std::size_t unit = 0; unit < windows_code.size(); ++unit) {
+        const std::u16string text(1, static_cast<char16_t>(unit));
+        const std::optional<std::string> code = utf16_to_cp932_exact(text);
+        if (code == windows_code[unit]) continue;
+        if (++faults <= 20) {
+            ADD_FAILURE() << hex(text) << " is held as " << (code ? hex(*code) : "nothing")
+                          << " (Windows: "
+                          << (windows_code[unit] ? hex(*windows_code[unit]) : "nothing") << ")";
+        }
+    }
+    EXPECT_EQ(faults, 0) << "units that this conversion and the Windows one hold differently";
 }
 
 // Duplicate codes read as the same character, which is written back with the other code, as

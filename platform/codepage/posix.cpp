@@ -1,8 +1,9 @@
 // Code page 932 through glibc's iconv "CP932", whose tables agree with Windows for every code that
-// round-trips. Its encoder also accepts a few look-alikes one way (U+301C WAVE DASH as 81 60,
-// U+00A5 as 5C, ...), which Windows, asked for no best-fit mapping, refuses; those count as
-// characters that code page 932 cannot hold. Both directions go through tables built once from
-// iconv.
+// round-trips but five single bytes that iconv does not know, added here both ways; the tests hold
+// both platforms to one table made from the Windows conversion. Its encoder also accepts a few
+// look-alikes one way (U+301C WAVE DASH as 81 60, U+00A5 as 5C, ...), which Windows, asked for no
+// best-fit mapping, refuses; those count as characters that code page 932 cannot hold. Both
+// directions go through tables built once from iconv.
 
 #include <iconv.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage/codepage.hpp"
@@ -97,12 +99,13 @@ struct tables {
             single[b] = is_lead(b) ? no_character : decode(&b, 1);
             if (single[b] != no_character) learn(b, single[b]);
         }
-        // Single bytes that Windows maps although iconv does not.
-        single[0x80] = 0x0080;
-        single[0xA0] = 0xF8F0;
-        single[0xFD] = 0xF8F1;
-        single[0xFE] = 0xF8F2;
-        single[0xFF] = 0xF8F3;
+        // Single bytes that Windows maps, both ways, although iconv does not.
+        constexpr std::pair<unsigned char, char16_t> windows_only[] = {
+            {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+        for (const auto& [byte, unit] : windows_only) {
+            single[byte] = unit;
+            learn(byte, unit);
+        }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!is_lead(static_cast<unsigned char>(lead))) continue;
             for (unsigned trail = 0; trail < 256; ++trail) {

@@ -37,7 +37,7 @@ DWORD control_style(const form::control_description& control) {
                   (control.tab_stop ? WS_TABSTOP : 0);
     switch (control.kind) {
         case form::control_kind::edit_box:
-            // No ES_AUTOVSCROLL and no text limit: the platform's own rules for typed lines apply.
+            // No ES_AUTOVSCROLL: the platform's own rules for typed lines apply.
             return style | ES_MULTILINE | ES_LEFT | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL |
                    ES_WANTRETURN;
         case form::control_kind::command_button:
@@ -145,7 +145,13 @@ void build_window(window::parts& s) {
         }
         if (control.kind == form::control_kind::command_button)
             take_double_clicks_as_presses(entry.window);
-        if (control.kind == form::control_kind::edit_box) take_pastes_as_lines(entry.window);
+        if (control.kind == form::control_kind::edit_box) {
+            take_pastes_as_lines(entry.window);
+            // The most the control takes: under the system's default limit (32,767 characters,
+            // 30,000 under Wine) a longer paste is cut silently, and a longer loaded listing
+            // refuses every key.
+            SendMessageW(entry.window, EM_SETLIMITTEXT, 0, 0);
+        }
         entry.background = CreateSolidBrush(colour_ref(control.background));
         s.controls.push_back(entry);
     }

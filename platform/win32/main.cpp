@@ -8,6 +8,7 @@
 #include "app/run.hpp"
 #include "bidloom_version.h"
 #include "form/notices.hpp"
+#include "form/sites.hpp"
 #include "platform/command_line.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/services.hpp"
@@ -19,7 +20,7 @@ using namespace bidloom;
 
 // The notice for a window that could not be built, before the program's own start-up runs.
 int report_failed_window(platform::win32::services& system, const platform::failure& refused,
-                         unsigned line) {
+                         form::site at) {
     std::filesystem::path own_file;
     try {
         own_file = system.own_path();
@@ -27,7 +28,7 @@ int report_failed_window(platform::win32::services& system, const platform::fail
     }
     platform::win32::show_notice_without_window(
         platform::notice_kind::fatal_error, form::notice_caption(system.path_text(own_file.stem())),
-        form::fatal_error_text(line, refused.error_number, refused.explanation));
+        form::fatal_error_text(form::number_of(at), refused.error_number, refused.explanation));
     return 1;
 }
 
@@ -44,12 +45,18 @@ void print_version() {
         WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+// Whether the system finds a file (or a folder) of that name; the loader says why it cannot read
+// one that it finds.
+bool names_a_file(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
     platform::win32::services system;
-    const std::wstring argument(platform::file_name_from_argument(
-        platform::argument_after_program_name(GetCommandLineW())));
+    const std::wstring argument = platform::file_name_from_argument(
+        platform::argument_after_program_name(GetCommandLineW()), names_a_file);
     // The packages check the version this way; no listing file has this name.
     if (argument == L"--version") {
         print_version();
@@ -60,9 +67,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_state) {
         window.show_window(show_state);
         return app::run(window, system, argument);
     } catch (const platform::failure& refused) {
-        return report_failed_window(system, refused, __LINE__);
+        return report_failed_window(system, refused, form::site::window_not_built);
     } catch (const std::bad_alloc&) {
         return report_failed_window(system, platform::failure(platform::error::out_of_memory, {}),
-                                    __LINE__);
+                                    form::site::window_out_of_memory);
     }
 }

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -438,5 +439,55 @@ TEST_F(WindowTest, WindowMenuCopiesAnEmptyTextAndAPictureOfTheClientArea) {
     EXPECT_EQ(size.bmHeight, client.bottom);
 }
 
+// Unicode text on the clipboard, as another program leaves it.
+void put_on_clipboard(std::wstring_view text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    auto* units = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), units);
+    units[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+// Long texts compared without printing them: their lengths and where they part.
+::testing::AssertionResult same_text(const std::string& held, const std::string& expected) {
+    if (held == expected) return ::testing::AssertionSuccess();
+    const auto parted = std::mismatch(held.begin(), held.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << held.size() << " bytes held, " << expected.size() << " expected, parting at byte "
+           << (parted.first - held.begin());
+}
+
+// A listing several times the system's default limit of the edit box (32,767 characters; 30,000
+// under Wine) takes the seller's keys at its end, and a paste of several times that limit arrives
+// whole, also into a box that holds such a listing already.
+TEST_F(WindowTest, TheEditBoxTakesTypingAndPastesFarBeyondTheSystemsDefaultLimit) {
+    std::string listing;
+    while (listing.size() < 120'000) listing += "\x8F\xA4\x95\x69 " + std::string(72, 'a') + "\r\n";
+    std::wstring pasted;
+    while (pasted.size() < 100'000) pasted += L"\x5546\x54C1 " + std::wstring(72, L'b') + L"\r\n";
+    const handle box = layer.control("ED_FORM");
+
+    layer.set_text(box, listing);
+    layer.give_focus(box);
+    input.press_with(VK_CONTROL, VK_END);
+    input.press('X');
+    input.press(VK_RETURN);
+    EXPECT_TRUE(same_text(layer.get_text(box), listing + "x\r\n"));
+
+    put_on_clipboard(pasted);
+    input.press_with(VK_CONTROL, 'V');
+    input.press('Y');
+    EXPECT_TRUE(same_text(layer.get_text(box), listing + "x\r\n" + narrow(pasted) + "y"));
+
+    // The same paste into the empty box.
+    layer.set_text(box, "");
+    input.press_with(VK_CONTROL, 'V');
+    EXPECT_TRUE(same_text(layer.get_text(box), narrow(pasted)));
+}
 }  // namespace
 }  // namespace bidloom::platform::win32

@@ -96,6 +96,7 @@ TEST_F(startup, a_name_with_wildcards_is_refused_where_the_system_refuses_it) {
     const auto parts = read_fatal_error(window.notices[0].text);
     ASSERT_TRUE(parts.has_value());
     EXPECT_EQ(parts->error_number, 55);
+    EXPECT_EQ(parts->line, 22u);  // the number it has always had
     EXPECT_EQ(window.text("ED_FORM"), "");
 }
 

@@ -300,6 +300,23 @@ class program_test : public QObject {
         QVERIFY(!seller_->ran_out_of_steps);
     }
 
+    // Bytes of a Shift-JIS file that Windows reads as code points of their own (80, A0, FD to FF)
+    // are written back as themselves, and a duplicate code (NEC's 87 90 for ≒) as the code that
+    // Windows writes for it (81 E0): the same files as bidloom.exe makes of the same listing.
+    void single_bytes_of_a_file_come_back_as_windows_writes_them() {
+        const fs::path listing = folder_ / "listing.txt";
+        std::ofstream(listing, std::ios::binary) << "a\x80 \xA0 \xFD\xFE\xFF \x87\x90\r\n";
+        click("BT_1");
+        check([] { bidloom::qt_testing::answer_next_box(QMessageBox::Yes); });
+        click("BT_1");
+        QCOMPARE(run(listing.native()), 0);
+        QVERIFY(!seller_->ran_out_of_steps);
+        QCOMPARE(file_content(output(bidloom::form::text_file_name)),
+                 std::string("a\x80 \xA0 \xFD\xFE\xFF \x81\xE0\r\n"));
+        QCOMPARE(file_content(output(bidloom::form::html_file_name)),
+                 std::string("a\x80 \xA0 \xFD\xFE\xFF \x81\xE0<BR>\r\n"));
+    }
+
     void a_file_named_at_start_is_loaded_and_a_missing_one_is_fatal() {
         const fs::path file = folder_ / "listing.txt";
         std::ofstream(file, std::ios::binary) << cp932("一行目⏎␊二行目");

@@ -343,6 +343,31 @@ TEST_F(EndToEnd, AProgramFolderWhoseNameHasABackslashSecondByteGetsTheFiles) {
     EXPECT_EQ(bidloom.wait_exit(), 0u);
 }
 
+// Several files dropped on the program, their names unquoted as the desktop passes names without
+// blanks: the first is loaded, unless the whole of what follows the program's name names a file.
+TEST_F(EndToEnd, OfSeveralFilesDroppedOnTheProgramTheFirstIsLoaded) {
+    write_file(folder.path / L"a.txt", "first");
+    write_file(folder.path / L"b.txt", "second");
+    const std::wstring dropped[] = {
+        (folder.path / L"a.txt").wstring() + L" " + (folder.path / L"b.txt").wstring(),
+        L"a.txt b.txt", L"\"a.txt\" \"b.txt\""};
+    for (const std::wstring& argument : dropped) {
+        SCOPED_TRACE(narrow(argument));
+        running_program bidloom(folder.path, argument);
+        ready(bidloom);
+        EXPECT_EQ(bidloom.text("ED_FORM"), "first\r\n");
+        EXPECT_FALSE(bidloom.has_box());
+        press_with(VK_MENU, VK_F4);
+        EXPECT_EQ(bidloom.wait_exit(), 0u);
+    }
+    write_file(folder.path / L"a.txt b.txt", "whole");
+    running_program bidloom(folder.path, L"a.txt b.txt");
+    ready(bidloom);
+    EXPECT_EQ(bidloom.text("ED_FORM"), "whole\r\n");
+    press_with(VK_MENU, VK_F4);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
+}
+
 // Unicode text on the clipboard, as another program would leave it.
 void put_on_clipboard(std::wstring_view text) {
     ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != 0; }));
@@ -437,6 +462,26 @@ TEST_F(EndToEnd, ListingsInUtf8Utf16AndShiftJisWithLfLoadLineByLine) {
         press_with(VK_MENU, VK_F4);
         EXPECT_EQ(bidloom.wait_exit(), 0u);
     }
+}
+
+// Bytes that code page 932 reads as code points of their own (80, A0, FD to FF) are written back
+// as themselves, a duplicate code (NEC's 87 90 for U+2252) as the other (81 E0): the Linux program
+// makes the same files of this listing.
+TEST_F(EndToEnd, SingleBytesOfAFileComeBackAsTheyWere) {
+    const fs::path file = folder.path / L"listing.txt";
+    write_file(file, "a\x80 \xA0 \xFD\xFE\xFF \x87\x90\r\n");
+    running_program bidloom(folder.path, L"\"" + file.wstring() + L"\"");
+    ready(bidloom);
+    click(bidloom.control("BT_1"));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == html_title(); }));
+    click(bidloom.control("BT_1"));
+    HWND box = bidloom.wait_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(file_content(folder.path / L"bdl_text.txt"), "a\x80 \xA0 \xFD\xFE\xFF \x81\xE0\r\n");
+    EXPECT_EQ(file_content(folder.path / L"bdl_html.txt"),
+              "a\x80 \xA0 \xFD\xFE\xFF \x81\xE0<BR>\r\n");
+    running_program::answer(box, IDYES);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
 }
 
 }  // namespace
