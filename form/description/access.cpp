@@ -16,7 +16,8 @@ char access_key(const window_description& description, platform::place at) {
 }
 
 platform::place label_of_key(const window_description& description, char letter) {
-    const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    const char upper =
+        letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
     for (const key_label& label : description.access.key_labels)
         if (label.key == upper) return place_named(description, label.name);
     return platform::window_itself;
@@ -33,8 +34,9 @@ std::string access_description_of(const window_description& description, platfor
         description.controls[at].name == description.access.described_label) {
         // The value without the blank that right-aligns a one-digit length in the label.
         const std::size_t first = text.find_first_not_of(' ');
-        told = std::string(description.access.description_words) + " " +
-               std::string(first == std::string_view::npos ? std::string_view() : text.substr(first));
+        told =
+            std::string(description.access.description_words) + " " +
+            std::string(first == std::string_view::npos ? std::string_view() : text.substr(first));
     }
     if (const char key = access_key(description, at); key != 0) {
         if (!told.empty()) told += ' ';

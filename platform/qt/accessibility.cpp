@@ -51,8 +51,9 @@ class key_label_interface final : public QAccessibleWidget {
             case QAccessible::Name:
                 return label_->text();
             case QAccessible::Description:
-                return qstring(cp932_to_utf16(form::access_description_of(
-                    label_->parts().description, label_->at(), caption_bytes(units(label_->text())))));
+                return qstring(cp932_to_utf16(
+                    form::access_description_of(label_->parts().description, label_->at(),
+                                                caption_bytes(units(label_->text())))));
             case QAccessible::Accelerator:
                 return key();
             default:
@@ -62,7 +63,8 @@ class key_label_interface final : public QAccessibleWidget {
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override {
-        if (action == pressAction() && label_->parts().rules) label_->parts().rules->press_label(label_);
+        if (action == pressAction() && label_->parts().rules)
+            label_->parts().rules->press_label(label_);
     }
     QStringList keyBindingsForAction(const QString& action) const override {
         if (action == pressAction()) return {key()};

@@ -51,7 +51,8 @@ window::parts* parts_of_control(HWND control) {
 // description, key and default action, read anew at every call.
 class control_accessible final : public IAccessible, public IOleWindow {
   public:
-    control_accessible(HWND control, IAccessible* standard) : control_(control), standard_(standard) {}
+    control_accessible(HWND control, IAccessible* standard)
+        : control_(control), standard_(standard) {}
     control_accessible(const control_accessible&) = delete;
     control_accessible& operator=(const control_accessible&) = delete;
 
@@ -120,8 +121,8 @@ class control_accessible final : public IAccessible, public IOleWindow {
         if (layer == nullptr) return E_FAIL;
         if (is_self(child)) {
             const place at = layer->place_of(control_);
-            const std::string told = form::access_description_of(*layer->description, at,
-                                                                  narrow(window_text(control_)));
+            const std::string told =
+                form::access_description_of(*layer->description, at, narrow(window_text(control_)));
             if (!told.empty()) return give_text(wide(told), description);
         }
         return standard_->get_accDescription(child, description);
@@ -150,6 +151,21 @@ class control_accessible final : public IAccessible, public IOleWindow {
         return standard_->accDoDefaultAction(child);
     }
 
+    // A label that a key clicks is static text, as Windows tells of a label, also where the
+    // system's object knows only a window's client area (Wine's).
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        window::parts* layer = parts_of_control(control_);
+        if (layer == nullptr) return E_FAIL;
+        if (is_self(child) && role != nullptr &&
+            form::access_key(*layer->description, layer->place_of(control_)) != 0) {
+            VariantInit(role);
+            role->vt = VT_I4;
+            role->lVal = ROLE_SYSTEM_STATICTEXT;
+            return S_OK;
+        }
+        return standard_->get_accRole(child, role);
+    }
+
     // IAccessible: the system's own
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         return standard_->get_accParent(parent);
@@ -163,9 +179,7 @@ class control_accessible final : public IAccessible, public IOleWindow {
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
         return standard_->get_accValue(child, value);
     }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        return standard_->get_accRole(child, role);
-    }
+
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         return standard_->get_accState(child, state);
     }
@@ -228,7 +242,8 @@ LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam) {
         standard == nullptr)
         return 0;
     auto* wrapped = new control_accessible(control, standard);
-    const LRESULT object = LresultFromObject(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(wrapped));
+    const LRESULT object =
+        LresultFromObject(__uuidof(IAccessible), wparam, static_cast<IAccessible*>(wrapped));
     wrapped->Release();
     return object > 0 ? object : 0;
 }
