@@ -44,7 +44,8 @@ struct read_out {
     long state = 0;
 };
 
-std::wstring text_of(IAccessible* object, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+std::wstring text_of(IAccessible* object,
+                     HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
     BSTR text = nullptr;
     (object->*get)(self(), &text);
     std::wstring result = text != nullptr ? std::wstring(text, SysStringLen(text)) : L"";
@@ -71,10 +72,10 @@ class Accessibility : public ::testing::Test {
     IAccessible* accessible(std::string_view name) {
         IAccessible* object = nullptr;
         const HWND target = name == "MAINFORM" ? form_window() : control(name);
-        EXPECT_EQ(AccessibleObjectFromWindow(target, static_cast<DWORD>(OBJID_CLIENT),
-                                             __uuidof(IAccessible),
-                                             reinterpret_cast<void**>(&object)),
-                  S_OK)
+        EXPECT_EQ(
+            AccessibleObjectFromWindow(target, static_cast<DWORD>(OBJID_CLIENT),
+                                       __uuidof(IAccessible), reinterpret_cast<void**>(&object)),
+            S_OK)
             << name;
         return object;
     }
@@ -90,7 +91,8 @@ class Accessibility : public ::testing::Test {
         VARIANT value{};
         if (object->get_accRole(self(), &value) == S_OK && value.vt == VT_I4) out.role = value.lVal;
         VariantClear(&value);
-        if (object->get_accState(self(), &value) == S_OK && value.vt == VT_I4) out.state = value.lVal;
+        if (object->get_accState(self(), &value) == S_OK && value.vt == VT_I4)
+            out.state = value.lVal;
         VariantClear(&value);
         object->Release();
         return out;
@@ -169,8 +171,8 @@ void CALLBACK note_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, L
 TEST_F(Accessibility, ChangesOfTheBoxsNameAndTheDayCountsDescriptionAreTold) {
     told.clear();
     HWINEVENTHOOK hook =
-        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, note_event,
-                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                        note_event, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     layer.set_text(layer.control("T_MSG"), form::html_mode_message);
     layer.set_text(layer.control("T_CTDAY"), cp932(" 6日"));

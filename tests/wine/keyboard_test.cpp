@@ -121,8 +121,8 @@ TEST_F(Keyboard, InTextModeAltHAndAltTDoNothingAsTheirLabelsAreHidden) {
 struct accessible_control {
     IAccessible* object = nullptr;
     explicit accessible_control(HWND control) {
-        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                   __uuidof(IAccessible), reinterpret_cast<void**>(&object));
+        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
     }
     ~accessible_control() {
         if (object != nullptr) object->Release();
