@@ -43,8 +43,8 @@ class accessibility_test : public QObject {
     QWidget* control(const char* name) { return window_->widget(window_->control(name)); }
     QWindow* qwindow() { return window_->widget(window_->form())->windowHandle(); }
     QAccessibleInterface* accessible(const char* name) {
-        QWidget* widget = QByteArray(name) == "MAINFORM" ? window_->widget(window_->form())
-                                                        : control(name);
+        QWidget* widget =
+            QByteArray(name) == "MAINFORM" ? window_->widget(window_->form()) : control(name);
         return QAccessible::queryAccessibleInterface(widget);
     }
     QStringList raised() const {
@@ -74,18 +74,20 @@ class accessibility_test : public QObject {
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("key");
         const QString title = unicode("Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］");
-        QTest::newRow("the window by its title") << "MAINFORM" << int(QAccessible::Client) << title
-                                                 << QString() << QString();
+        QTest::newRow("the window by its title")
+            << "MAINFORM" << int(QAccessible::Client) << title << QString() << QString();
         QTest::newRow("the box by the instruction")
             << "ED_FORM" << int(QAccessible::EditableText)
             << unicode("内容を入力して、「実行」を押して下さい。") << QString() << QString();
         QTest::newRow("変換") << "T_CNVGO" << int(QAccessible::StaticText) << unicode("変換")
-                              << "Alt+H" << "Alt+H";
+                              << "Alt+H"
+                              << "Alt+H";
         QTest::newRow("取消") << "T_CNVNG" << int(QAccessible::StaticText) << unicode("取消")
-                              << "Alt+T" << "Alt+T";
-        QTest::newRow("the day count") << "T_CTDAY" << int(QAccessible::StaticText)
-                                       << unicode(" 5日") << unicode("オークション期間 5日 Alt+N")
-                                       << "Alt+N";
+                              << "Alt+T"
+                              << "Alt+T";
+        QTest::newRow("the day count")
+            << "T_CTDAY" << int(QAccessible::StaticText) << unicode(" 5日")
+            << unicode("オークション期間 5日 Alt+N") << "Alt+N";
         QTest::newRow("a label no key clicks")
             << "T_END" << int(QAccessible::StaticText) << unicode("日数") << QString() << QString();
         QTest::newRow("a button") << "BT_1" << int(QAccessible::Button) << unicode("実行")
@@ -172,7 +174,8 @@ class accessibility_test : public QObject {
         QCOMPARE(window_->ask(window_->form(), form::title_base, form::cancel_question),
                  platform::answer::no);
         QCOMPARE(raised(), QStringList{});
-        accessible("T_CTDAY")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        accessible("T_CTDAY")->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
         QCOMPARE(raised(), (QStringList{"T_CTDAY CLICK"}));
     }
 };

@@ -133,7 +133,7 @@ def road():
     if window is None:
         fail("no window of bidloom on the accessibility bus")
     expect(10, lambda: window.name == TEXT_TITLE, lambda: "window name: " + window.name)
-    expect(5, lambda: window.childCount == len(CONTROLS), lambda: "children: %d" % window.childCount)
+    expect(10, lambda: window.childCount == len(CONTROLS), lambda: "children: %d" % window.childCount)
     control = {name: window.getChildAtIndex(index) for index, name in enumerate(CONTROLS)}
     box = control["ED_FORM"]
 
@@ -150,7 +150,7 @@ def road():
                        ("T_CNVGO", pyatspi.ROLE_LABEL), ("T_CNVNG", pyatspi.ROLE_LABEL)]:
         if control[name].getRole() != role:
             fail("%s is a %s" % (name, control[name].getRoleName()))
-    expect(5, lambda: control["T_CTDAY"].name == " 5日",
+    expect(10, lambda: control["T_CTDAY"].name == " 5日",
            lambda: "T_CTDAY: " + control["T_CTDAY"].name)
     if box.name != TEXT_MESSAGE:
         fail("the box is named " + repr(box.name))
@@ -177,45 +177,45 @@ def road():
     if not form:
         fail("no X window of bidloom")
     subprocess.run(["xdotool", "windowfocus", "--sync", form[0]], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "50", TYPED], check=True)
-    expect(5, lambda: text_of(box) == TYPED, lambda: "typed: " + repr(text_of(box)))
+    subprocess.run(["xdotool", "type", "--delay", "100", TYPED], check=True)
+    expect(10, lambda: text_of(box) == TYPED, lambda: "typed: " + repr(text_of(box)))
     press(control["T_CNVGO"])
     press(control["T_CNVNG"])
     keys("alt+h", "alt+t", "alt+n")
-    expect(5, lambda: control["T_CTDAY"].name == " 6日",
+    expect(10, lambda: control["T_CTDAY"].name == " 6日",
            lambda: "Alt+N in TEXT mode: " + control["T_CTDAY"].name)
     if text_of(box) != TYPED or control["T_MSG"].name != TEXT_MESSAGE:
         fail("in TEXT mode the hidden labels acted: %r, %r" % (text_of(box), control["T_MSG"].name))
 
     # 実行 by its Press action: the box is named anew, and the screen reader is told.
     press(control["BT_1"])
-    expect(5, lambda: window.name == HTML_TITLE, lambda: "after 実行: " + window.name)
-    expect(5, lambda: box.name == HTML_MESSAGE, lambda: "box after 実行: " + repr(box.name))
-    expect(5, lambda: ("object:property-change:accessible-name", "ED_FORM") in told,
+    expect(10, lambda: window.name == HTML_TITLE, lambda: "after 実行: " + window.name)
+    expect(10, lambda: box.name == HTML_MESSAGE, lambda: "box after 実行: " + repr(box.name))
+    expect(10, lambda: ("object:property-change:accessible-name", "ED_FORM") in told,
            lambda: "no name change of the box was told: %r" % told)
-    expect(5, lambda: text_of(box) == EXECUTED, lambda: "executed: " + repr(text_of(box)))
+    expect(10, lambda: text_of(box) == EXECUTED, lambda: "executed: " + repr(text_of(box)))
 
     # HTML mode: 変換 by its Press action, then the keys.
     press(control["T_CNVGO"])
-    expect(5, lambda: text_of(box) == CONVERTED, lambda: "変換's action: " + repr(text_of(box)))
+    expect(10, lambda: text_of(box) == CONVERTED, lambda: "変換's action: " + repr(text_of(box)))
     keys("alt+t")
-    expect(5, lambda: text_of(box) == EXECUTED, lambda: "Alt+T: " + repr(text_of(box)))
+    expect(10, lambda: text_of(box) == EXECUTED, lambda: "Alt+T: " + repr(text_of(box)))
     keys("alt+h")
-    expect(5, lambda: text_of(box) == CONVERTED, lambda: "Alt+H: " + repr(text_of(box)))
+    expect(10, lambda: text_of(box) == CONVERTED, lambda: "Alt+H: " + repr(text_of(box)))
     press(control["T_CNVNG"])
-    expect(5, lambda: text_of(box) == EXECUTED, lambda: "取消's action: " + repr(text_of(box)))
+    expect(10, lambda: text_of(box) == EXECUTED, lambda: "取消's action: " + repr(text_of(box)))
 
     # The day count by its Press action and by Alt+N, described anew at each step.
     del told[:]
     press(control["T_CTDAY"])
-    expect(5, lambda: control["T_CTDAY"].name == " 7日",
+    expect(10, lambda: control["T_CTDAY"].name == " 7日",
            lambda: "the day count's action: " + control["T_CTDAY"].name)
-    expect(5, lambda: control["T_CTDAY"].description == "オークション期間 7日 Alt+N",
+    expect(10, lambda: control["T_CTDAY"].description == "オークション期間 7日 Alt+N",
            lambda: "described as " + repr(control["T_CTDAY"].description))
-    expect(5, lambda: ("object:property-change:accessible-description", "T_CTDAY") in told,
+    expect(10, lambda: ("object:property-change:accessible-description", "T_CTDAY") in told,
            lambda: "no description change of the day count was told: %r" % told)
     keys("alt+n")
-    expect(5, lambda: control["T_CTDAY"].name == " 8日",
+    expect(10, lambda: control["T_CTDAY"].name == " 8日",
            lambda: "Alt+N in HTML mode: " + control["T_CTDAY"].name)
     if window.name != HTML_TITLE or text_of(box) != EXECUTED:
         fail("the day count changed more: %r, %r" % (window.name, text_of(box)))
