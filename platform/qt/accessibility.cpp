@@ -4,7 +4,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <string>
