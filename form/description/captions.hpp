@@ -42,6 +42,9 @@ inline constexpr std::string_view preview_item = "\x83\x76\x83\x8C\x83\x72\x83\x
 // The preview window
 inline constexpr std::string_view preview_title = "\x83\x76\x83\x8C\x83\x72\x83\x85\x81\x5B"; // プレビュー
 
+// What a screen reader is told of the auction's length, before its value
+inline constexpr std::string_view auction_length_words = "\x83\x49\x81\x5B\x83\x4E\x83\x56\x83\x87\x83\x93\x8A\xFA\x8A\xD4"; // オークション期間
+
 // Font faces
 inline constexpr std::string_view gothic_face = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"; // ＭＳ ゴシック
 inline constexpr std::string_view pgothic_face = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E"; // ＭＳ Ｐゴシック

@@ -43,6 +43,23 @@ struct control_description {
 // MAINFORM has eleven controls.
 inline constexpr std::size_t control_count = 11;
 
+// A label that Alt with `key` and a screen reader's press action click as the mouse does, while
+// it is shown.
+struct key_label {
+    std::string_view name;
+    char key;  // an upper-case letter
+};
+
+// What a screen reader is told beyond the captions, and the labels that keys click.
+struct access_description {
+    // The label whose text names the edit box: the instruction above it.
+    std::string_view edit_box_label;
+    // The label described as these words followed by its text (the auction's length).
+    std::string_view described_label;
+    std::string_view description_words;
+    std::array<key_label, 3> key_labels;
+};
+
 struct window_description {
     std::string_view name;
     std::string_view title;   // at creation, before start-up sets the mode title
@@ -54,6 +71,7 @@ struct window_description {
     std::string_view preview_item, preview_title;
     std::array<control_description, control_count>
         controls;  // in creation order, which is also the Tab order
+    access_description access;
 };
 
 namespace colours {
@@ -114,6 +132,11 @@ inline constexpr window_description mainform{
     preview_item,
     preview_title,
     detail::mainform_controls,
+    // 変換 by Alt+H (henkan), 取消 by Alt+T (torikeshi), the day count by Alt+N (nissū).
+    {"T_MSG",
+     "T_CTDAY",
+     auction_length_words,
+     {{{"T_CNVGO", 'H'}, {"T_CNVNG", 'T'}, {"T_CTDAY", 'N'}}}},
 };
 
 // The pixel height of a font of `points` on a display of `vertical_pixels` over `height_mm`

@@ -30,6 +30,12 @@ class memory_under_test final : public contract::layer_under_test {
     void press_enter() override {
         now([](seller_input& s) { s.enter(); });
     }
+    void press_with_alt(char letter) override {
+        now([letter](seller_input& s) { s.alt_key(letter); });
+    }
+    void press_action(std::string_view name) override {
+        now([&](seller_input& s) { s.press_action(name); });
+    }
     void close_window() override {
         now([](seller_input& s) { s.close(); });
     }

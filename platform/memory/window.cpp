@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "form/description/access.hpp"
 #include "form/description/tab_ring.hpp"
 
 #include "platform/failure.hpp"
@@ -62,6 +63,23 @@ void seller_input::enter() {
         } else if (focused.kind == form::control_kind::command_button) {
             window.raise(focused.name, event_kind::on);
         }
+    });
+}
+
+void seller_input::alt_key(char letter) {
+    steps_.push_back([letter](window& window) {
+        const place at = form::label_of_key(window.description_, letter);
+        if (at != window_itself && window.controls_[at].visible)
+            window.raise(window.controls_[at].name, event_kind::click);
+    });
+}
+
+void seller_input::press_action(std::string_view control) {
+    steps_.push_back([control = std::string(control)](window& window) {
+        const place at = form::place_named(window.description_, control);
+        if (at == window_itself) throw std::logic_error("no control: " + control);
+        if (form::access_key(window.description_, at) != 0 && window.controls_[at].visible)
+            window.raise(control, event_kind::click);
     });
 }
 

@@ -32,6 +32,11 @@ class seller_input {
     // Enter: a new line at the end of ED_FORM where it has the focus, a click of the button that
     // has it.
     void enter();
+    // Alt and a letter: a click of the label that the letter is the key of, while it is shown.
+    void alt_key(char letter);
+    // A screen reader's press action on a control: a click of a label that a key clicks, while it
+    // is shown; nothing on another control.
+    void press_action(std::string_view control);
     // The close box of MAINFORM.
     void close();
     // Something the seller does outside the program, between two messages.

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "form/description/access.hpp"
 #include "form/description/captions.hpp"
 #include "platform/qt/parts.hpp"
 #include "platform/qt/preview.hpp"
@@ -103,8 +104,9 @@ QWidget* make_button(QWidget* form, const form::control_description& description
     return button;
 }
 
-QWidget* make_label(QWidget* form, const form::control_description& description) {
-    auto* label = new QLabel(form);
+QWidget* make_label(QWidget* form, window::parts& parts, place at) {
+    const form::control_description& description = parts.description.controls[at];
+    QLabel* label = new_label(form, parts, at);
     label->setTextFormat(Qt::PlainText);
     label->setText(qstring(caption_text(description.text)));
     label->setAlignment(
@@ -168,7 +170,7 @@ void build_window(window::parts& into) {
                 widget = make_button(form, control);
                 break;
             case form::control_kind::label:
-                widget = make_label(form, control);
+                widget = make_label(form, into, i);
                 break;
         }
         widget->setVisible(control.visible_at_start);
@@ -178,6 +180,8 @@ void build_window(window::parts& into) {
         widget->setGeometry(control.x, control.y, control.width, control.height);
         into.controls[i] = widget;
     }
+    const place edit_box_label = form::place_named(description, description.access.edit_box_label);
+    if (edit_box_label != window_itself) follow_label_text(into, edit_box_label);
 }
 
 window::parts::parts(const form::window_description& form_description)

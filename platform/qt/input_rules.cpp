@@ -1,6 +1,8 @@
 // The form's rules of input: which presses and signals raise which events, the Tab ring, Enter on
-// buttons, Ctrl+Tab in the edit box, the close box and the window's context menu.
+// buttons, Ctrl+Tab in the edit box, the keys of the labels, the close box and the window's context
+// menu.
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "form/description/access.hpp"
 #include "form/description/tab_ring.hpp"
 #include "platform/qt/parts.hpp"
 
@@ -47,6 +51,25 @@ input_rules::input_rules(window::parts& form_parts) : parts_(form_parts) {
             });
         }
     }
+    // Alt and the label's letter, wherever the focus is in the window. The key is the window's
+    // also while the label is hidden, so that it never reaches the edit box as a typed letter; held
+    // down, it clicks once.
+    for (const form::key_label& key : parts_.description.access.key_labels) {
+        const place at = form::place_named(parts_.description, key.name);
+        if (at == window_itself) continue;
+        QWidget* label = parts_.controls[at];
+        auto* shortcut = new QShortcut(
+            QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key))),
+            parts_.form);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, [this, label] { press_label(label); });
+    }
+}
+
+void input_rules::press_label(QWidget* label) const {
+    if (parts_.closed || !label->isVisible() || QApplication::activeModalWidget() != nullptr)
+        return;
+    raise(parts_.handle_of(label), event_kind::click);
 }
 
 void input_rules::raise(handle source, event_kind kind) const {

@@ -12,6 +12,7 @@
 #include "form/description/window_description.hpp"
 #include "platform/qt/window.hpp"
 
+class QLabel;
 class QMenu;
 class QTextEdit;
 
@@ -57,6 +58,15 @@ struct window::parts {
 // Creates the window and its controls from the description (hidden), into `into`.
 void build_window(window::parts& into);
 
+// What screen readers are told (accessibility.cpp). A new label for the place `at` of the
+// description: one whose accessible interface offers the press action and names its key where a
+// key clicks it, a plain QLabel otherwise.
+QLabel* new_label(QWidget* form, window::parts& parts, place at);
+// After the text of the label at `at` was set (and once the window is built, for the label that
+// names the edit box): the edit box's name where this label names it, and the label's own
+// description where that tells its value.
+void follow_label_text(window::parts& parts, place at);
+
 // The rules that turn user input into the events of the window and its controls, the one place
 // that raises them, and the keyboard rules of the form: an event filter on the window and every
 // control, and the signals of the buttons and the edit box.
@@ -65,6 +75,9 @@ class input_rules final : public QObject {
     // Watches the window built into `form_parts` and every control of it.
     explicit input_rules(window::parts& form_parts);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The click of a label by its key or a screen reader's press action: raised as the mouse
+    // raises it, only while the label is shown and no box holds the window.
+    void press_label(QWidget* label) const;
 
   private:
     void raise(handle source, event_kind kind) const;

@@ -92,6 +92,7 @@ void window::set_text(handle target, std::string_view text) {
         button->setText(qstring(caption_text(text)));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(qstring(caption_text(text)));
+        follow_label_text(*parts_, parts::place_of(target));
     } else {
         throw failure(error::wrong_kind_of_control, {});
     }

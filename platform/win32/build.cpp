@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <objbase.h>
+
+#include "form/description/access.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"
@@ -152,6 +155,7 @@ void build_window(window::parts& s) {
             // refuses every key.
             SendMessageW(entry.window, EM_SETLIMITTEXT, 0, 0);
         }
+        if (form::access_key(description, index) != 0) take_accessible_requests(entry.window);
         entry.background = CreateSolidBrush(colour_ref(control.background));
         s.controls.push_back(entry);
     }
@@ -163,6 +167,9 @@ void build_window(window::parts& s) {
         take_down_window(s);
         throw;
     }
+    // A screen reader in another process reaches the controls' accessible objects through COM.
+    // Where the thread already has COM in another model, the objects still serve this process.
+    s.com_initialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 SIZE window::parts::outer_size_at(int new_dpi) const {
@@ -215,6 +222,8 @@ void take_down_window(window::parts& s) {
         if (entry.background != nullptr) DeleteObject(entry.background);
     }
     DeleteObject(s.form_background);
+    if (s.com_initialised) CoUninitialize();
+    s.com_initialised = false;
 }
 
 // ---- the look, painted when the window asks for it ----

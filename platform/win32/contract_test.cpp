@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <ole2.h>
+#include <oleacc.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,6 +43,23 @@ class win32_under_test final : public contract::layer_under_test {
             input_.press(VK_TAB);
     }
     void press_enter() override { input_.press(VK_RETURN); }
+    void press_with_alt(char letter) override {
+        input_.press_with(VK_MENU, static_cast<WORD>(letter));
+    }
+    void press_action(std::string_view name) override {
+        // As a screen reader does it, through the control's accessible object.
+        IAccessible* accessible = nullptr;
+        ASSERT_EQ(AccessibleObjectFromWindow(control_window(name), static_cast<DWORD>(OBJID_CLIENT),
+                                             __uuidof(IAccessible),
+                                             reinterpret_cast<void**>(&accessible)),
+                  S_OK);
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        accessible->accDoDefaultAction(self);
+        accessible->Release();
+        window_.process_pending();
+    }
     void close_window() override {
         const std::optional<POINT> close_box = real_input::close_box(form_window());
         ASSERT_TRUE(close_box.has_value()) << "MAINFORM has no close box";

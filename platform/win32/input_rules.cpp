@@ -1,9 +1,10 @@
 // What the seller's input does to MAINFORM: the window procedure, whose every message has a handler
 // of its own; the keyboard rules of the form before the messages reach their windows (the Tab ring,
-// Enter and Space on a button); and the typed events that input raises.
+// Enter and Space on a button, Alt and a label's letter); and the typed events that input raises.
 
 #include <string>
 
+#include "form/description/access.hpp"
 #include "form/description/tab_ring.hpp"
 #include "platform/codepage/codepage.hpp"
 #include "platform/win32/clipboard.hpp"
@@ -46,11 +47,18 @@ bool paste_lines(HWND edit) {
 
 LRESULT CALLBACK edit_procedure(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_PASTE && paste_lines(edit)) return 0;
+    if (message == WM_GETOBJECT) {
+        if (const LRESULT object = accessible_object(edit, wparam, lparam)) return object;
+    }
     return CallWindowProcW(standard_edit_procedure, edit, message, wparam, lparam);
 }
 
 bool is_repeat(LPARAM lparam) {
     return (lparam & (1 << 30)) != 0;
+}
+
+bool alt_is_down(LPARAM lparam) {
+    return (lparam & (1 << 29)) != 0;
 }
 
 }  // namespace
@@ -220,6 +228,12 @@ void window::parts::on_destroy() {
     key_pressed_button = nullptr;
 }
 
+bool window::parts::press_label(HWND label) {
+    if (!IsWindowVisible(label) || !IsWindowEnabled(form)) return false;
+    raise(label, event_kind::click);
+    return true;
+}
+
 // ---- the keyboard ----
 
 void window::parts::move_focus(bool backwards) {
@@ -230,8 +244,25 @@ void window::parts::move_focus(bool backwards) {
     SetFocus(next == window_itself ? form : controls[next].window);
 }
 
+bool window::parts::on_label_key(const MSG& message) {
+    // Alt alone with the letter: with Shift or Ctrl it is another key.
+    if (!alt_is_down(message.lParam) || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 ||
+        message.wParam < 'A' || message.wParam > 'Z')
+        return false;
+    const place at = form::label_of_key(*description, static_cast<char>(message.wParam));
+    if (at == window_itself) return false;
+    // Held down, the key clicks once.
+    if (!is_repeat(message.lParam)) press_label(controls[at].window);
+    // The window's also while the label is hidden. It reaches its window untranslated: so the
+    // system sees that Alt went down with another key (Alt going up alone would enter the window
+    // menu), and no WM_SYSCHAR looks for a menu item of the letter, which would beep.
+    DispatchMessageW(&message);
+    return true;
+}
+
 bool window::parts::pre_process(const MSG& message) {
     if (!is_ours(message.hwnd)) return false;
+    if (message.message == WM_SYSKEYDOWN) return on_label_key(message);
     if (message.message == WM_KEYDOWN) {
         if (message.wParam == VK_TAB) {
             if (GetKeyState(VK_CONTROL) < 0) return false;  // Ctrl+Tab goes to the focused control

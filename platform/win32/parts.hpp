@@ -2,8 +2,8 @@
 // What the Win32 window layer keeps: the window, its controls with their GDI objects, the state of
 // the keyboard handling between messages, and the preview window while it is open. Private to
 // platform/win32: window.cpp offers the operations, build.cpp builds the window from the
-// description, input_rules.cpp turns the window messages into events and preview_window.cpp
-// keeps the preview.
+// description, input_rules.cpp turns the window messages into events, accessibility.cpp answers
+// screen readers and preview_window.cpp keeps the preview.
 
 #include <windows.h>
 
@@ -58,6 +58,9 @@ struct window::parts {
     std::vector<text::preview_line> preview_shown;
     int preview_dpi = 96;
     bool preview_refresh_posted = false;
+    // Whether the build initialised COM in this thread, which the accessible objects of the
+    // controls need to reach screen readers.
+    bool com_initialised = false;
 
     const control_entry* entry_of(HWND window) const {
         for (const control_entry& entry : controls)
@@ -112,6 +115,18 @@ struct window::parts {
     void on_destroy();
     void copy_text();
     void copy_graphic();
+    // The click of a label by its key or a screen reader's default action: raised as the mouse
+    // raises it, only while the label is shown and no box holds the window; false when it was
+    // not (input_rules.cpp).
+    bool press_label(HWND label);
+    // Alt with the letter of a label; true when the message is used up (input_rules.cpp).
+    bool on_label_key(const MSG& message);
+
+    // What screen readers are told (accessibility.cpp): the label that names the edit box; after
+    // a label's text was set, the change of the edit box's name or of the label's description
+    // that it makes, told to them.
+    HWND edit_box_label() const;
+    void follow_label_text(HWND label);
 
     // The preview (preview_window.cpp): opened or brought up from the window menu; told that the
     // box's text or the title has changed, it reads them again once the message handling gets back
@@ -153,5 +168,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 // (input_rules.cpp).
 void take_double_clicks_as_presses(HWND button);
 void take_pastes_as_lines(HWND edit);
+// The answer to WM_GETOBJECT for a control of MAINFORM: for OBJID_CLIENT, the system's accessible
+// object of the control with what the program tells beside; 0 otherwise, for the control's own
+// procedure to answer (accessibility.cpp).
+LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam);
+// Makes a label answer WM_GETOBJECT with accessible_object (accessibility.cpp).
+void take_accessible_requests(HWND label);
 
 }  // namespace bidloom::platform::win32

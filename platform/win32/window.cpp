@@ -57,6 +57,7 @@ void window::set_text(handle target, std::string_view text) {
     const std::wstring shown =
         parts_->is_edit_box(target_window) ? edit_box_wide(text) : wide(text);
     if (!SetWindowTextW(target_window, shown.c_str())) throw last_error_failure();
+    parts_->follow_label_text(target_window);
     // A multi-line box reports no change for a text set this way, and the title names the mode.
     if (target_window == parts_->form || parts_->is_edit_box(target_window))
         parts_->preview_follows_change();

@@ -190,6 +190,59 @@ TEST_P(window_layer_contract, enter_on_a_focused_button_presses_it) {
     EXPECT_THAT(sink.texts(), ElementsAre("BT_2 ON"));
 }
 
+// 変換 by Alt+H, 取消 by Alt+T, the day count by Alt+N: the click of the label while it is shown,
+// from wherever the focus is, which stays there; the letter is never typed into the edit box.
+TEST_P(window_layer_contract, alt_and_a_labels_letter_click_it_while_it_is_shown) {
+    const platform::handle ed_form = layer().control("ED_FORM");
+    layer().set_text(ed_form, "");
+    layer().give_focus(ed_form);
+    for (const char letter : {'H', 'T', 'N'}) seller->press_with_alt(letter);
+    EXPECT_THAT(sink.texts(), ElementsAre("T_CTDAY CLICK"));
+    EXPECT_EQ(layer().get_text(ed_form), "");
+    EXPECT_EQ(seller->focused(), "ED_FORM");
+    // A letter that is no label's key clicks nothing.
+    seller->press_with_alt('X');
+    EXPECT_THAT(sink.texts(), ElementsAre("T_CTDAY CLICK"));
+    layer().set_text(ed_form, "");
+
+    sink.events.clear();
+    layer().show(layer().control("T_CNVGO"), true);
+    layer().show(layer().control("T_CNVNG"), true);
+    layer().give_focus(layer().control("BT_2"));
+    for (const char letter : {'H', 'T', 'N', 'H'}) seller->press_with_alt(letter);
+    EXPECT_THAT(sink.texts(),
+                ElementsAre("T_CNVGO CLICK", "T_CNVNG CLICK", "T_CTDAY CLICK", "T_CNVGO CLICK"));
+    ASSERT_EQ(sink.events.size(), 4u);
+    EXPECT_EQ(sink.events[0].source, layer().control("T_CNVGO"));
+    EXPECT_EQ(seller->focused(), "BT_2");
+    EXPECT_EQ(layer().get_text(ed_form), "");
+
+    sink.events.clear();
+    layer().show(layer().control("T_CNVGO"), false);
+    seller->press_with_alt('H');
+    EXPECT_THAT(sink.texts(), IsEmpty());
+}
+
+TEST_P(window_layer_contract, the_press_action_of_a_keyed_label_clicks_it_while_it_is_shown) {
+    layer().give_focus(layer().control("ED_FORM"));
+    seller->press_action("T_CNVGO");
+    seller->press_action("T_CNVNG");
+    seller->press_action("T_CTDAY");
+    // Labels that no key clicks offer no press action.
+    seller->press_action("T_MSG");
+    seller->press_action("T_END");
+    EXPECT_THAT(sink.texts(), ElementsAre("T_CTDAY CLICK"));
+
+    sink.events.clear();
+    layer().show(layer().control("T_CNVNG"), true);
+    seller->press_action("T_CNVNG");
+    seller->press_action("T_CNVGO");
+    EXPECT_THAT(sink.texts(), ElementsAre("T_CNVNG CLICK"));
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].source, layer().control("T_CNVNG"));
+    EXPECT_EQ(seller->focused(), "ED_FORM");
+}
+
 TEST_P(window_layer_contract, the_close_box_asks_to_close_and_the_window_is_gone) {
     const platform::handle ed_form = layer().control("ED_FORM");
     EXPECT_TRUE(layer().form_exists());

@@ -1,8 +1,9 @@
 #pragma once
 // The contract that every window layer meets, as one suite of tests over the window_layer
 // interface: the texts come back byte for byte, failures carry the program's numbers, input raises
-// the events of its control, Tab goes round the form's ring, Enter in the edit box is a new line
-// and the close box ends the window. Each layer's test program instantiates the suite with a
+// the events of its control, Tab goes round the form's ring, Enter in the edit box is a new line,
+// Alt and a label's letter or a screen reader's press action click that label, and the close box
+// ends the window. Each layer's test program instantiates the suite with a
 // factory of its own:
 //
 //     using bidloom::contract::window_layer_contract;
@@ -41,6 +42,11 @@ class layer_under_test {
     virtual void press_tab(bool shift) = 0;
     // Enter on the keyboard, to whatever has the focus.
     virtual void press_enter() = 0;
+    // Alt held while the key of that letter (upper case) is pressed, to whatever has the focus.
+    virtual void press_with_alt(char letter) = 0;
+    // The press action that a screen reader offers for the control, done where the control has
+    // one.
+    virtual void press_action(std::string_view name) = 0;
     // The window's close box.
     virtual void close_window() = 0;
     // The name of the control with the keyboard focus, "MAINFORM" for the window itself, empty for

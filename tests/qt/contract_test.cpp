@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -57,6 +58,21 @@ class window_under_test final : public contract::layer_under_test {
     }
     void press_enter() override {
         QTest::keyClick(qwindow(), Qt::Key_Return);
+        window_.process_pending();
+    }
+    void press_with_alt(char letter) override {
+        QTest::keyClick(qwindow(), static_cast<Qt::Key>(letter), Qt::AltModifier);
+        window_.process_pending();
+    }
+    void press_action(std::string_view name) override {
+        // As a screen reader does it, through the label's accessible interface.
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(window_.widget(window_.control(name)));
+        ASSERT_NE(accessible, nullptr);
+        QAccessibleActionInterface* actions = accessible->actionInterface();
+        if (actions != nullptr &&
+            actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            actions->doAction(QAccessibleActionInterface::pressAction());
         window_.process_pending();
     }
     void close_window() override {

@@ -3,6 +3,7 @@
 // steps are played one at a time whenever the program waits for input.
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -242,6 +243,59 @@ class program_test : public QObject {
         });
         QCOMPARE(run(), 0);
         QVERIFY(!fs::exists(output(bidloom::form::html_file_name)));
+    }
+
+    // Without the mouse: the labels' keys and a screen reader's press actions do what their clicks
+    // do, in HTML mode; in TEXT mode 変換 and 取消 are hidden and their keys do nothing.
+    void the_labels_keys_and_press_actions_do_what_a_click_does() {
+        auto key = [this](Qt::Key letter) {
+            step([this, letter] { QTest::keyClick(seller_->qwindow(), letter, Qt::AltModifier); });
+        };
+        auto press_action = [this](const char* label) {
+            step([this, label] {
+                QAccessibleInterface* accessible =
+                    QAccessible::queryAccessibleInterface(seller_->widget(label));
+                QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            });
+        };
+        type_japanese("＋大");
+        step([this] {
+            QTest::keyClick(seller_->qwindow(), Qt::Key_Tab);  // to BT_1
+            QTest::keyClick(seller_->qwindow(), Qt::Key_Space);
+        });
+        check([this] { QCOMPARE(seller_->text("ED_FORM"), cp932("＋大<BR>⏎␊")); });
+        press_action("T_CNVGO");
+        check([this] { QCOMPARE(seller_->text("ED_FORM"), cp932("<BIG>大</BIG><BR>⏎␊")); });
+        key(Qt::Key_T);
+        check([this] { QCOMPARE(seller_->text("ED_FORM"), cp932("＋大<BR>⏎␊")); });
+        key(Qt::Key_H);
+        check([this] { QCOMPARE(seller_->text("ED_FORM"), cp932("<BIG>大</BIG><BR>⏎␊")); });
+        press_action("T_CNVNG");
+        check([this] { QCOMPARE(seller_->text("ED_FORM"), cp932("＋大<BR>⏎␊")); });
+        press_action("T_CTDAY");
+        check([this] { QCOMPARE(seller_->text("T_CTDAY"), cp932(" 6日")); });
+        key(Qt::Key_N);
+        check([this] {
+            QCOMPARE(seller_->text("T_CTDAY"), cp932(" 7日"));
+            QCOMPARE(seller_->text("T_EDDAY"), cp932(" 7月31日(火)"));
+            QCOMPARE(QApplication::focusWidget(), seller_->widget("ED_FORM"));
+            QTest::keyClick(seller_->qwindow(), Qt::Key_H, Qt::AltModifier);  // converted again
+        });
+        // Back to TEXT by its button; then 変換 and 取消 are hidden, and 取消 would have a text.
+        click("BT_2");
+        key(Qt::Key_H);
+        key(Qt::Key_T);
+        press_action("T_CNVGO");
+        press_action("T_CNVNG");
+        check([this] {
+            QCOMPARE(seller_->text("ED_FORM"), cp932("＋大"));
+            QCOMPARE(seller_->text("T_MSG"), std::string(bidloom::form::text_mode_message));
+            QCOMPARE(seller_->title(), cp932("Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］"));
+            seller_->window.widget(seller_->window.form())->close();
+        });
+        QCOMPARE(run(), 0);
+        QVERIFY(!seller_->ran_out_of_steps);
     }
 
     void input_made_while_a_handler_runs_waits_and_is_handled_in_order() {
