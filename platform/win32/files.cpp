@@ -274,7 +274,7 @@ void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
     }
 }
 
-std::string read_whole_file(const std::filesystem::path& file) {
+std::string read_file(const std::filesystem::path& file) {
     file_handle input(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (input.handle == INVALID_HANDLE_VALUE) throw last_error_failure();
@@ -357,7 +357,7 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
     }
 }
 
-void replace_whole_file(const std::filesystem::path& file, std::string_view bytes) {
+void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     const std::unique_ptr<staged_file> new_content = stage_file(file, bytes);
     auto& only = static_cast<staged&>(*new_content);
     std::wstring backup;

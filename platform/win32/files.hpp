@@ -1,5 +1,6 @@
 #pragma once
-// Reading and replacing whole files with the wide-character calls.
+// Files by name with the wide-character calls: the same operations, under the same names, as
+// platform/posix/files.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace bidloom::platform::win32 {
 
-// The largest file that read_whole_file reads: what the Windows edit box takes in seconds.
+// The largest file that read_file reads: what the Windows edit box takes in seconds.
 // Measured under Wine on one core, a listing of 80-byte lines: 1 MiB in 0.4 s, 8 MiB in 3.0 s,
 // 16 MiB in 6.0 s, 32 MiB in 12 s, 64 MiB in 27 s; Execute puts the HTML into the box once more.
 inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
@@ -22,7 +23,7 @@ inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
 // it. A pipe or a device (GetFileType) is refused with ERROR_INVALID_PARAMETER, a folder with
 // ERROR_ACCESS_DENIED and a file larger than largest_file_bytes with ERROR_FILE_TOO_LARGE, before a
 // byte is read.
-std::string read_whole_file(const std::filesystem::path& file);
+std::string read_file(const std::filesystem::path& file);
 
 // stage_file of the services: the bytes in a new file "bdlXXXX.tmp" beside the target, open
 // without delete sharing from its creation until it takes the target's place, and flushed. Such
@@ -36,7 +37,7 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
 void replace_pair(staged_file& first, staged_file& second);
 
 // One file alone, by the same steps: a reader sees the old content or the new one.
-void replace_whole_file(const std::filesystem::path& file, std::string_view bytes);
+void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 // WriteFile takes at most 4 GiB at once and some writers of a file less than 2 GiB; the pieces
 // stay far below either and keep each call short.

@@ -59,7 +59,7 @@ clipboard_result services::put_on_clipboard(std::string_view text) {
 }
 
 std::string services::read_file(const std::filesystem::path& file) {
-    return read_whole_file(file);
+    return win32::read_file(file);
 }
 
 std::unique_ptr<staged_file> services::stage_file(const std::filesystem::path& file,

@@ -69,12 +69,12 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, ReplaceWritesExactlyTheBytesWhetherOrNotTheFileExisted) {
     const fs::path file = folder / L"bdl_html.txt";
     const std::string first("abc<BR>\r\n\0\x1A\x83\x5C", 14);
-    replace_whole_file(file, first);
+    replace_file(file, first);
     EXPECT_EQ(content_of(file), first);
     write(file, std::string(100000, 'x'));
-    replace_whole_file(file, "short");
+    replace_file(file, "short");
     EXPECT_EQ(content_of(file), "short");
-    replace_whole_file(file, "");
+    replace_file(file, "");
     EXPECT_EQ(content_of(file), "");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(files_in_folder(), 1u) << "a temporary file was left behind";
@@ -87,7 +87,7 @@ TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    replace_whole_file(file, "new");
+    replace_file(file, "new");
     CloseHandle(reader);
     EXPECT_EQ(content_of(file), "new");
 }
@@ -96,7 +96,7 @@ TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     write("bdl_text.txt", "old");
-    replace_whole_file(L"bdl_text.txt", "new");
+    replace_file(L"bdl_text.txt", "new");
     fs::current_path(before);
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new");
 }
@@ -105,7 +105,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
     const fs::path file = folder / L"bdl_text.txt";
     write(file, "kept");
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(error_of([&] { replace_whole_file(file, "lost"); }), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(error_of([&] { replace_file(file, "lost"); }), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(content_of(file), "kept");
     EXPECT_EQ(files_in_folder(), 1u);
@@ -113,7 +113,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
 
 TEST_F(ServicesTest, AMissingFolderIsReportedWithTheSystemsNumberAndText) {
     try {
-        replace_whole_file(folder / L"missing" / L"bdl_text.txt", "x");
+        replace_file(folder / L"missing" / L"bdl_text.txt", "x");
         FAIL() << "no failure";
     } catch (const failure& f) {
         EXPECT_TRUE(f.error_number == ERROR_PATH_NOT_FOUND || f.error_number == ERROR_DIRECTORY)
