@@ -70,6 +70,7 @@ class program_context {
     staged stage_file(const std::filesystem::path& file, std::string_view bytes,
                       where at = where::current());
     void replace_pair(const staged& first, const staged& second, where at = where::current());
+    // The folder of both output files by the rule of form/output_folder.hpp.
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder, where at = where::current());
 

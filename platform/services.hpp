@@ -69,14 +69,26 @@ class services {
     // pair_failure.
     virtual void replace_pair(staged_file& first, staged_file& second) = 0;
 
-    // The folder that the program's two files go to, ending with its separator: `program_folder`,
-    // that of the program's own file, where the user can create a file in it; where the system
-    // refuses that (no permission, a read-only medium), the user's own data folder for the program,
-    // made when missing. An attempt to create a file of the program's own, removed at once, finds
-    // out which. Throws platform::failure when the attempt fails otherwise (a full disk, say) or
-    // the data folder cannot be made.
-    virtual std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) = 0;
+    // What the rule for the output files' folder (form/output_folder.hpp) asks of the system.
+
+    // Whether the program whose own file lies in `program_folder` is an installed copy: one in a
+    // folder of the system's installed programs (/usr/bin and its kin on Linux, "Program Files" on
+    // Windows), which is no place for a user's files whoever may write there.
+    virtual bool is_installed_copy(const std::filesystem::path::string_type& program_folder) = 0;
+
+    // Whether this user may create files in the folder (a name ending with its separator). Found
+    // out by creating a file of the program's own that nobody sees and that nothing has to remove,
+    // even after a killed run. False where the system refuses (no permission, a read-only medium);
+    // throws platform::failure where the attempt fails otherwise (a full disk, say).
+    virtual bool may_create_files_in(const std::filesystem::path::string_type& folder) = 0;
+
+    // The user's own data folder for the program, ending with its separator, whether or not it
+    // exists yet. Throws platform::failure where the user has none.
+    virtual std::filesystem::path user_data_folder() = 0;
+
+    // Makes the folder and those above it that are missing, private to the user where the system
+    // has such permissions. Throws platform::failure.
+    virtual void make_folder(const std::filesystem::path& folder) = 0;
 };
 
 }  // namespace bidloom::platform

@@ -143,17 +143,34 @@ void services::replace_pair(platform::staged_file& first_file, platform::staged_
     if (first_existed) std::filesystem::remove(old, error);
 }
 
-std::filesystem::path::string_type services::output_folder(
-    const std::filesystem::path::string_type& program_folder) {
-    if (output_folder_failure) {
-        throw platform::failure(*output_folder_failure,
-                                std::generic_category().message(*output_folder_failure));
-    }
-    if (program_folder_writable) return program_folder;
+namespace {
+
+[[noreturn]] void fail_with_number(int number) {
+    throw platform::failure(number, std::generic_category().message(number));
+}
+
+}  // namespace
+
+bool services::is_installed_copy(const std::filesystem::path::string_type&) {
+    return installed;
+}
+
+bool services::may_create_files_in(const std::filesystem::path::string_type& folder) {
+    asked_to_create_in.push_back(folder);
+    if (create_failure) fail_with_number(*create_failure);
+    return program_folder_writable;
+}
+
+std::filesystem::path services::user_data_folder() {
+    if (data_folder.empty()) fail_with_number(ENOENT);
+    return data_folder;
+}
+
+void services::make_folder(const std::filesystem::path& folder) {
+    if (make_folder_failure) fail_with_number(*make_folder_failure);
     std::error_code error;
-    std::filesystem::create_directories(data_folder, error);
-    if (error) throw platform::failure(error.value(), error.message());
-    return (data_folder / "").native();
+    std::filesystem::create_directories(folder, error);
+    if (error) fail_with_number(error.value());
 }
 
 }  // namespace bidloom::platform::memory

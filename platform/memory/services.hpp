@@ -1,11 +1,12 @@
 #pragma once
 // The operating-system services for the program's tests: a settable own path and date, a clipboard
-// that can be held busy, a settable answer where the files go, and real files.
+// that can be held busy, settable answers to the questions of where the files go, and real files.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/services.hpp"
 
@@ -27,16 +28,23 @@ class services final : public platform::services {
     // The clipboard's text; nothing until the program fills it.
     std::optional<std::string> clipboard;
 
-    // While false, the system refuses to create files in the program's folder, and the output
-    // folder is the data folder.
+    // The answers to the questions of the rule for the output files' folder.
+    // Whether the program is an installed copy, whatever folder it is in.
+    bool installed = false;
+    // While false, the system refuses to create files in the program's folder.
     bool program_folder_writable = true;
-    // The user's own data folder for the program, made when the files first go there.
+    // When set, the attempt to create a file in a folder fails with this error number, as it does
+    // on a full disk.
+    std::optional<int> create_failure;
+    // The folders in which the program asked to create a file, in order.
+    std::vector<std::filesystem::path::string_type> asked_to_create_in;
+    // The user's own data folder for the program; none when empty, as for a user without a home
+    // folder. Made (in the real file system) when the files first go there.
     std::filesystem::path data_folder;
+    // When set, making a folder fails with this error number.
+    std::optional<int> make_folder_failure;
     // The largest file that read_file reads, as the Linux program's.
     std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
-    // When set, finding the output folder fails with this error number, as the attempt to create a
-    // file fails on a full disk.
-    std::optional<int> output_folder_failure;
 
     std::filesystem::path own_path() override;
     std::string program_text(std::u16string_view text) override;
@@ -49,8 +57,10 @@ class services final : public platform::services {
     std::unique_ptr<platform::staged_file> stage_file(const std::filesystem::path& file,
                                                       std::string_view bytes) override;
     void replace_pair(platform::staged_file& first, platform::staged_file& second) override;
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override;
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override;
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override;
+    std::filesystem::path user_data_folder() override;
+    void make_folder(const std::filesystem::path& folder) override;
 };
 
 }  // namespace bidloom::platform::memory

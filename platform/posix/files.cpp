@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,23 +73,93 @@ void sync_folder_quietly(const std::filesystem::path& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-// Whether a file may be created in the folder: a new file of the program's own, made exclusively
-// and removed at once, answers it.
-bool may_create_files_in(const std::string& folder) {
-    std::string probe = folder + ".bdl_probe.XXXXXX";
-    descriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
-        fail(errno);
+// Sixteen hexadecimal digits from the system's random source: names of the program's own that no
+// person types and no two runs share.
+std::string random_digits() {
+    unsigned char bytes[8] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t more = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (more < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        got += static_cast<std::size_t>(more);
     }
-    ::unlink(probe.c_str());
-    return true;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string digits;
+    for (const unsigned char byte : bytes) {
+        digits += hex[byte >> 4];
+        digits += hex[byte & 0xF];
+    }
+    return digits;
 }
 
-// Makes the folder and those above it that are missing.
-void make_folders(const std::filesystem::path& folder) {
+// A name in the folder for a file of the program's own: ".bidloom-" and sixteen random digits.
+std::string own_name(const std::filesystem::path& folder) {
+    return (folder / (".bidloom-" + random_digits())).native();
+}
+
+// Refusals of open(O_TMPFILE) that say the file system (or the kernel) has no anonymous files.
+bool no_anonymous_files(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// What the system answers when a user may not create files in a folder.
+bool is_refusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+}  // namespace
+
+bool is_installed_copy(const std::filesystem::path::string_type& program_folder) {
+    // The folders of programs that a package or the administrator installs for every user, and
+    // those that hold a package's programs of its own.
+    static constexpr std::string_view program_folders[] = {
+        "/bin/",       "/sbin/",          "/usr/bin/",        "/usr/sbin/",
+        "/usr/games/", "/usr/local/bin/", "/usr/local/sbin/", "/usr/local/games/"};
+    static constexpr std::string_view package_folders[] = {
+        "/usr/lib/", "/usr/lib64/", "/usr/libexec/", "/usr/local/lib/", "/usr/local/libexec/"};
+    std::string folder = (std::filesystem::path(program_folder) / "").lexically_normal().native();
+    if (folder.empty() || folder.front() != '/') return false;
+    for (const std::string_view each : program_folders) {
+        if (folder == each) return true;
+    }
+    for (const std::string_view each : package_folders) {
+        if (folder.starts_with(each)) return true;
+    }
+    return false;
+}
+
+bool may_create_files_in(const std::filesystem::path::string_type& folder) {
+    const std::filesystem::path where =
+        folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    // An anonymous file: it has no name, and is gone when it is closed.
+    const descriptor anonymous(::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (anonymous.get() >= 0) return true;
+    if (is_refusal(errno)) return false;
+    if (!no_anonymous_files(errno)) fail(errno);
+    // Where the file system has none, a file of the program's own name, made exclusively and
+    // removed at once: nobody else's file can have that name.
+    for (;;) {
+        const std::string probe = own_name(where);
+        const descriptor fd(
+            ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() >= 0) {
+            ::unlink(probe.c_str());
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (is_refusal(errno)) return false;
+        fail(errno);
+    }
+}
+
+void make_folder(const std::filesystem::path& folder) {
+    std::filesystem::path wanted = folder;
+    if (!wanted.empty() && wanted.filename().empty()) wanted = wanted.parent_path();
     std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path at = folder; !at.empty() && at != at.root_path();
+    for (std::filesystem::path at = wanted; !at.empty() && at != at.root_path();
          at = at.parent_path()) {
         struct stat status {};
         if (::stat(at.c_str(), &status) == 0) break;
@@ -99,8 +170,6 @@ void make_folders(const std::filesystem::path& folder) {
         if (::mkdir(at->c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
     }
 }
-
-}  // namespace
 
 std::filesystem::path user_data_folder() {
     const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -121,19 +190,6 @@ std::filesystem::path user_data_folder() {
     }
     if (home.empty()) return {};
     return std::filesystem::path(home) / ".local" / "share" / "bidloom" / "";
-}
-
-std::filesystem::path::string_type output_folder(
-    const std::filesystem::path::string_type& program_folder,
-    const std::filesystem::path& data_folder) {
-    if (may_create_files_in(program_folder.empty() ? std::string("./") : program_folder)) {
-        return program_folder;
-    }
-    if (data_folder.empty()) fail(ENOENT);
-    make_folders(data_folder.native().back() == '/' ? data_folder.parent_path() : data_folder);
-    std::string folder = data_folder.native();
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -38,16 +38,23 @@ void replace_pair(staged_file& first, staged_file& second);
 // One file alone, by the same steps: a reader sees the old file or the new one, never a part.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
+// is_installed_copy of the services: the folder is one of the system's folders for programs
+// (/usr/bin, /usr/local/bin, /bin and their sbin and games siblings) or lies in one of a package's
+// own (/usr/lib, /usr/libexec and their /usr/local siblings).
+bool is_installed_copy(const std::filesystem::path::string_type& program_folder);
+
+// may_create_files_in of the services: an anonymous file (O_TMPFILE) in the folder, or where the
+// file system has none a file of the program's own name (".bidloom-" and sixteen random
+// hexadecimal digits), removed at once. False on EACCES, EPERM or EROFS; throws platform::failure
+// with errno on any other failure. An empty folder is the current one.
+bool may_create_files_in(const std::filesystem::path::string_type& folder);
+
 // The user's own data folder for the program, ending with "/": bidloom/ in $XDG_DATA_HOME, or in
 // ~/.local/share where that is unset or not absolute; empty when the user has no home folder.
 std::filesystem::path user_data_folder();
 
-// `program_folder` where a file of the program's own can be created there (and is removed at once);
-// `data_folder`, made with its missing parents (mode 0700), where the system refuses with EACCES,
-// EPERM or EROFS. Throws platform::failure with errno on any other failure, and when the data
-// folder cannot be made.
-std::filesystem::path::string_type output_folder(
-    const std::filesystem::path::string_type& program_folder,
-    const std::filesystem::path& data_folder);
+// make_folder of the services: the missing folders made with mode 0700. Throws platform::failure
+// with errno.
+void make_folder(const std::filesystem::path& folder);
 
 }  // namespace bidloom::platform::posix

@@ -217,14 +217,12 @@ TEST_F(files_test, a_pair_replaces_both_files_and_leaves_nothing_else) {
     EXPECT_EQ(names(), (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt"}));
 }
 
-TEST_F(files_test, the_output_folder_is_the_program_folder_where_a_file_can_be_made_there) {
-    const std::string program_folder = (folder_ / "").native();
-    EXPECT_EQ(output_folder(program_folder, at("data/bidloom/")), program_folder);
-    // The file that found it out is gone, and the data folder was never made.
+TEST_F(files_test, a_file_can_be_made_in_a_writable_folder_and_the_attempt_leaves_nothing) {
+    EXPECT_TRUE(may_create_files_in((folder_ / "").native()));
     EXPECT_TRUE(names().empty());
 }
 
-TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder) {
+TEST_F(files_test, a_folder_that_refuses_new_files_is_told_and_the_data_folder_is_made_private) {
     constexpr uid_t nobody = 65534;
     const fs::path program = at("program");
     const fs::path home = at("home");
@@ -238,12 +236,15 @@ TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) _exit(2);
+            if (may_create_files_in((program / "").native())) _exit(3);
             const fs::path data = home / ".local/share/bidloom/";
-            if (output_folder((program / "").native(), data) != data.native()) _exit(3);
+            make_folder(data);
             struct stat status {};
             if (::stat(data.c_str(), &status) != 0 || (status.st_mode & 0777) != 0700) _exit(4);
-            // Already there: the same answer.
-            if (output_folder((program / "").native(), data) != data.native()) _exit(5);
+            if (::stat((home / ".local").c_str(), &status) != 0 || (status.st_mode & 0777) != 0700)
+                _exit(5);
+            // Already there: nothing to do.
+            make_folder(data);
             if (!fs::is_empty(program)) _exit(6);
             _exit(0);
         },
@@ -252,12 +253,45 @@ TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder
 
 TEST_F(files_test, other_failures_to_make_a_file_are_reported_as_they_are) {
     try {
-        output_folder(at("no-such-folder/").native(), at("data/bidloom/"));
+        may_create_files_in(at("no-such-folder/").native());
         FAIL() << "a missing folder was taken for one that refuses files";
     } catch (const failure& error) {
         EXPECT_EQ(error.error_number, ENOENT);
     }
     EXPECT_TRUE(names().empty());
+}
+
+TEST(installed_copy, is_a_program_in_a_folder_of_the_systems_programs) {
+    struct example {
+        const char* folder;
+        bool installed;
+    };
+    const example examples[] = {
+        {"/usr/bin/", true},
+        {"/usr/bin", true},
+        {"/usr/./bin/", true},
+        {"/usr/local/bin/", true},
+        {"/usr/sbin/", true},
+        {"/usr/games/", true},
+        {"/bin/", true},
+        {"/sbin/", true},
+        {"/usr/lib/bidloom/", true},
+        {"/usr/libexec/bidloom/bin/", true},
+        {"/usr/local/lib/bidloom/", true},
+        // A build folder, a copy of one's own, an unpacked package, relative names.
+        {"/usr/bin/tools/", false},
+        {"/usr/src/bidloom/build/linux/", false},
+        {"/home/seller/bin/", false},
+        {"/root/bin/", false},
+        {"/tmp/scratch/root/usr/bin/", false},
+        {"/opt/bidloom/", false},
+        {"/usr/", false},
+        {"usr/bin/", false},
+        {"", false},
+    };
+    for (const example& each : examples) {
+        EXPECT_EQ(is_installed_copy(each.folder), each.installed) << each.folder;
+    }
 }
 
 // Sets an environment variable (or unsets it, for nothing) for one test.

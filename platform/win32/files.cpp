@@ -2,8 +2,10 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -252,6 +254,52 @@ class old_first_file {
     bool kept_ = false;
 };
 
+// Sixteen hexadecimal digits from the system's random source: names of the program's own that no
+// person types and no two runs share.
+std::wstring random_digits() {
+    unsigned char bytes[8] = {};
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status != 0) throw system_failure(RtlNtStatusToDosError(status));
+    constexpr wchar_t hex[] = L"0123456789abcdef";
+    std::wstring digits;
+    for (const unsigned char byte : bytes) {
+        digits += hex[byte >> 4];
+        digits += hex[byte & 0xF];
+    }
+    return digits;
+}
+
+// A name in the folder (ending with its separator) for a file of the program's own.
+std::wstring own_name(const std::wstring& folder) {
+    return folder + L"bidloom-" + random_digits() + L".tmp";
+}
+
+// A folder's name as the system spells it in full, for comparison: absolute, long names for short
+// ones, without the "\\?\" prefix, ending with "\".
+std::wstring comparable_folder(std::wstring name) {
+    if (name.starts_with(L"\\\\?\\UNC\\")) {
+        name = L"\\" + name.substr(7);
+    } else if (name.starts_with(L"\\\\?\\")) {
+        name = name.substr(4);
+    }
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::wstring full(needed, L'\0');
+        const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+        if (length > 0 && length < needed) name = full.substr(0, length);
+    }
+    const DWORD long_needed = GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (long_needed > 0) {
+        std::wstring long_name(long_needed, L'\0');
+        const DWORD length = GetLongPathNameW(name.c_str(), long_name.data(), long_needed);
+        if (length > 0 && length < long_needed) name = long_name.substr(0, length);
+    }
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    if (name.empty() || name.back() != L'\\') name += L'\\';
+    return name;
+}
+
 // A file larger than the window takes, with a text of the program's own where the system has none
 // for the number (Wine has none).
 failure too_large() {
@@ -368,31 +416,49 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes) {
 }
 
 bool may_create_files_in(const std::wstring& folder) {
-    const std::wstring base =
-        folder + L"bdl_probe_" + std::to_wstring(GetCurrentProcessId()) + L"_";
-    for (unsigned attempt = 0;; ++attempt) {
-        const std::wstring probe = base + std::to_wstring(attempt) + L".tmp";
-        HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    for (;;) {
+        const std::wstring probe = own_name(folder);
+        HANDLE handle = CreateFileW(
+            probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
-            DeleteFileW(probe.c_str());
             return true;
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return false;
-        // A file of that name left by another run: the next name.
-        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
-            continue;
-        throw system_failure(error);
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+            error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) {
+            return false;
+        }
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw system_failure(error);
     }
 }
 
-std::wstring local_data_folder() {
+bool is_installed_copy(const std::wstring& program_folder) {
+    const std::wstring folder = comparable_folder(program_folder);
+    for (const KNOWNFOLDERID* id :
+         {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
+        PWSTR found = nullptr;
+        const HRESULT result = SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &found);
+        std::wstring installed;
+        if (SUCCEEDED(result) && found != nullptr) installed = comparable_folder(found);
+        CoTaskMemFree(found);
+        if (!installed.empty() && folder.size() >= installed.size() &&
+            CompareStringOrdinal(folder.c_str(), static_cast<int>(installed.size()),
+                                 installed.c_str(), static_cast<int>(installed.size()),
+                                 TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring user_data_folder() {
     PWSTR found = nullptr;
     const HRESULT result =
-        SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &found);
-    if (FAILED(result)) {
+        SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &found);
+    if (FAILED(result) || found == nullptr) {
         CoTaskMemFree(found);
         throw system_failure(HRESULT_FACILITY(result) == FACILITY_WIN32
                                  ? static_cast<DWORD>(HRESULT_CODE(result))
@@ -401,11 +467,21 @@ std::wstring local_data_folder() {
     std::wstring folder(found);
     CoTaskMemFree(found);
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    folder += L"Bidloom\\";
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return folder + L"Bidloom\\";
+}
+
+void make_folder(const std::wstring& folder) {
+    std::wstring wanted = folder;
+    while (wanted.size() > 1 && (wanted.back() == L'\\' || wanted.back() == L'/'))
+        wanted.pop_back();
+    if (CreateDirectoryW(wanted.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND) throw last_error_failure();
+    const auto parent = wanted.find_last_of(L"\\/");
+    if (parent == std::wstring::npos || parent == 0) throw system_failure(ERROR_PATH_NOT_FOUND);
+    make_folder(wanted.substr(0, parent));
+    if (!CreateDirectoryW(wanted.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         throw last_error_failure();
     }
-    return folder;
 }
 
 }  // namespace bidloom::platform::win32

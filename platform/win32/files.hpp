@@ -49,13 +49,23 @@ inline constexpr std::size_t write_piece_bytes = std::size_t{1} << 24;
 void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
                      const std::function<std::size_t(std::string_view)>& write);
 
-// Whether a file may be created in the folder (a name ending with its separator): a new file of the
-// program's own, made exclusively and removed at once, answers it. False where the system refuses
-// with ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT; any other failure throws platform::failure.
+// is_installed_copy of the services: the folder lies in "Program Files" (FOLDERID_ProgramFiles and
+// its x86 and x64 siblings), however its name is spelt (case, short names, the "\\?\" prefix).
+bool is_installed_copy(const std::wstring& program_folder);
+
+// may_create_files_in of the services: a file "bidloom-" and sixteen random hexadecimal digits
+// ".tmp", created delete-on-close and closed at once, so that not even a killed run leaves it.
+// False where the system refuses with ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT, or cannot reach
+// the folder (ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE: a name too long for a system
+// without long paths); any other failure throws platform::failure.
 bool may_create_files_in(const std::wstring& folder);
 
 // The user's own data folder for the program, %LOCALAPPDATA%\Bidloom\ (FOLDERID_LocalAppData),
-// made when missing. Throws platform::failure when it cannot be found or made.
-std::wstring local_data_folder();
+// whether or not it exists. Throws platform::failure where the system knows no such folder.
+std::wstring user_data_folder();
+
+// make_folder of the services: the folder made with those above it that are missing. Throws
+// platform::failure.
+void make_folder(const std::wstring& folder);
 
 }  // namespace bidloom::platform::win32

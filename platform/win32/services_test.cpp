@@ -1,11 +1,15 @@
 // The Windows services: files, clipboard, own path and date.
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +36,13 @@ std::string content_of(const fs::path& file) {
 void write(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A path for a failure's message: its ASCII characters, "?" for the others.
+std::string narrow_for_trace(std::wstring_view path) {
+    std::string text;
+    for (const wchar_t c : path) text += c < 0x80 ? static_cast<char>(c) : '?';
+    return text;
 }
 
 int error_of(auto&& operation) {
@@ -196,6 +207,70 @@ TEST_F(ServicesTest, APairReplacesBothFilesOnlyOnceBothAreWritten) {
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new text");
     EXPECT_EQ(content_of(folder / L"bdl_html.txt"), "new html");
     EXPECT_EQ(files_in_folder(), 2u);
+}
+
+std::wstring known_folder(REFKNOWNFOLDERID id) {
+    PWSTR found = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found))) folder = found;
+    CoTaskMemFree(found);
+    return folder;
+}
+
+// A program under "Program Files" is installed however the folder's name is spelt; one beside it
+// or elsewhere is not.
+TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
+    const std::wstring programs = known_folder(FOLDERID_ProgramFiles);
+    const std::wstring programs_x86 = known_folder(FOLDERID_ProgramFilesX86);
+    ASSERT_FALSE(programs.empty());
+    std::wstring upper = programs;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    wchar_t short_name[MAX_PATH] = {};
+    const DWORD short_length = GetShortPathNameW(programs.c_str(), short_name, MAX_PATH);
+    struct example {
+        std::wstring folder;
+        bool installed;
+    };
+    std::vector<example> examples = {
+        {programs + L"\\Bidloom\\", true},
+        {programs + L"\\", true},
+        {programs + L"\\Vendor\\Bidloom 1.2\\", true},
+        {upper + L"\\BIDLOOM\\", true},
+        {L"\\\\?\\" + programs + L"\\Bidloom\\", true},
+        {programs + L"/Bidloom/", true},
+        {programs + L" Old\\Bidloom\\", false},
+        {programs.substr(0, programs.size() - 1) + L"\\", false},
+        {L"C:\\Tools\\Bidloom\\", false},
+        {fs::temp_directory_path().native() + L"Bidloom\\", false},
+    };
+    if (!programs_x86.empty()) examples.push_back({programs_x86 + L"\\Bidloom\\", true});
+    if (short_length > 0 && short_length < MAX_PATH) {
+        examples.push_back({std::wstring(short_name) + L"\\", true});
+    }
+    for (const example& each : examples) {
+        EXPECT_EQ(is_installed_copy(each.folder), each.installed) << narrow_for_trace(each.folder);
+    }
+}
+
+// The attempt to create a file leaves nothing behind; a folder that cannot be reached (missing, or
+// a name too long for it) is one where no file can be made, so that the files go to the data
+// folder rather than nowhere.
+TEST_F(ServicesTest, WhereFilesMayBeCreatedIsFoundOutWithoutATrace) {
+    const std::wstring here = folder.native() + L"\\";
+    EXPECT_TRUE(may_create_files_in(here));
+    EXPECT_EQ(files_in_folder(), 0u);
+    EXPECT_FALSE(may_create_files_in(here + L"missing\\"));
+    EXPECT_FALSE(may_create_files_in(here + std::wstring(300, L'n') + L"\\"));
+    EXPECT_EQ(files_in_folder(), 0u);
+}
+
+TEST_F(ServicesTest, TheDataFolderIsBidloomInLocalAppDataAndIsMadeWithItsParents) {
+    EXPECT_EQ(user_data_folder(), known_folder(FOLDERID_LocalAppData) + L"\\Bidloom\\");
+    const std::wstring nested = folder.native() + L"\\a\\b\\Bidloom\\";
+    make_folder(nested);
+    EXPECT_TRUE(fs::is_directory(nested));
+    make_folder(nested);
+    EXPECT_NE(error_of([&] { make_folder(L"Q:\\no-such-drive\\Bidloom\\"); }), 0);
 }
 
 // Every byte in pieces no larger than asked, whatever the writer takes of each; a writer that

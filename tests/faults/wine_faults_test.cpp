@@ -51,10 +51,14 @@ class services_in_folder final : public platform::services {
     void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
         real.replace_pair(first, second);
     }
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override {
-        return real.output_folder(program_folder);
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override {
+        return real.is_installed_copy(program_folder);
     }
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override {
+        return real.may_create_files_in(folder);
+    }
+    std::filesystem::path user_data_folder() override { return real.user_data_folder(); }
+    void make_folder(const std::filesystem::path& folder) override { real.make_folder(folder); }
 };
 
 std::optional<std::string> clipboard_text() {

@@ -1,6 +1,8 @@
 // Confirm: the clipboard and the two output files, to the byte, and what happens when one of them
 // cannot take the text.
 
+#include <cerrno>
+
 #include "platform/failure.hpp"
 #include "tests/program/program_fixture.hpp"
 
@@ -193,14 +195,19 @@ TEST_F(transfer, files_go_beside_a_program_whose_path_code_page_932_cannot_spell
     EXPECT_EQ(file(beside / "bdl_html.txt"), "abc<BR>\r\n");
 }
 
-// Where Confirm puts the two files: beside the program where files can be created there, in the
-// user's data folder where the system refuses, and nowhere after any other failure, which the
-// fatal-error notice reports while the window keeps the text for a later Confirm.
+// Where Confirm puts the two files: never beside an installed copy; beside the program where files
+// can be created there; in the user's data folder where the system refuses; and nowhere after any
+// other failure, which the fatal-error notice reports while the window keeps the text for a later
+// Confirm.
 struct output_place {
     const char* name;
+    bool installed;
     bool program_folder_writable;
-    std::optional<int> failure;
-    const char* files_in;  // "program", "data" or nothing
+    std::optional<int> create_failure;       // of the attempt to create a file in the folder
+    std::optional<int> make_folder_failure;  // of making the data folder
+    bool has_data_folder;
+    std::optional<int> notice;  // the error that the first Confirm's notice names
+    const char* files_in;       // "program" or "data"
 };
 
 void PrintTo(const output_place& example, std::ostream* out) {
@@ -212,14 +219,21 @@ class confirm_puts_the_files : public program_test,
 
 TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
     const output_place& example = GetParam();
+    system.installed = example.installed;
     system.program_folder_writable = example.program_folder_writable;
-    system.output_folder_failure = example.failure;
-    system.data_folder = folder.path() / "data" / "bidloom";
+    system.create_failure = example.create_failure;
+    system.make_folder_failure = example.make_folder_failure;
+    const std::filesystem::path data = folder.path() / "data" / "bidloom";
+    if (example.has_data_folder) system.data_folder = data;
     window.seller.type(sjis(u"＃新品＃"));
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");
     window.seller.press("BT_1");
-    window.seller.meanwhile([&] { system.output_folder_failure.reset(); });
+    window.seller.meanwhile([&] {
+        system.create_failure.reset();
+        system.make_folder_failure.reset();
+        system.data_folder = data;
+    });
     window.seller.press("BT_1");
     window.answers.push_back(answer::no);
     window.answers.push_back(answer::yes);
@@ -228,9 +242,8 @@ TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
 
     const std::string html = sjis(u"<B>新品</B><BR>\r\n");
     const std::filesystem::path beside = folder.path();
-    const std::filesystem::path data = system.data_folder;
-    if (example.failure) {
-        EXPECT_TRUE(told_system_error(window, *example.failure));
+    if (example.notice) {
+        EXPECT_TRUE(told_system_error(window, *example.notice));
         // The first Confirm stopped at the notice; the second, once the cause was gone, asked.
         EXPECT_EQ(window.questions.size(), 1u);
     } else {
@@ -247,18 +260,27 @@ TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
     EXPECT_FALSE(file(elsewhere / "bdl_html.txt").has_value());
     // The data folder is made only when the files go there.
     EXPECT_EQ(std::filesystem::exists(data), there == data);
+    // An installed copy never tries its own folder, not even to find out.
+    if (example.installed) {
+        EXPECT_TRUE(system.asked_to_create_in.empty());
+    }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     transfer, confirm_puts_the_files,
-    ::testing::Values(output_place{"writable_program_folder", true, std::nullopt, "program"},
-                      output_place{"refused_program_folder", false, std::nullopt, "data"},
-                      output_place{"full_disk_beside_the_program", true, 28, "program"},
-                      output_place{"full_disk_in_the_data_folder", false, 28, "data"}),
+    ::testing::Values(
+        output_place{"writable_program_folder", false, true, {}, {}, true, {}, "program"},
+        output_place{"refused_program_folder", false, false, {}, {}, true, {}, "data"},
+        output_place{"installed_copy_in_a_folder_it_may_write", true, true, {}, {}, true, {}, "data"},
+        output_place{"installed_copy_of_a_user_without_a_data_folder", true, true, {}, {}, false, ENOENT, "data"},
+        output_place{"full_disk_beside_the_program", false, true, ENOSPC, {}, true, ENOSPC, "program"},
+        output_place{"full_disk_in_the_data_folder", false, false, {}, ENOSPC, true, ENOSPC, "data"}),
     [](const auto& example) { return std::string(example.param.name); });
+// clang-format on
 
 TEST_F(transfer, a_failure_to_find_the_folder_names_its_own_line_and_keeps_the_text) {
-    system.output_folder_failure = 5;
+    system.create_failure = 5;
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.press("BT_1");
