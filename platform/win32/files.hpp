@@ -25,15 +25,19 @@ inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
 // byte is read.
 std::string read_file(const std::filesystem::path& file);
 
-// stage_file of the services: the bytes in a new file "bdlXXXX.tmp" beside the target, open
-// without delete sharing from its creation until it takes the target's place, and flushed. Such
-// files that can be deleted are what a killed run left: they are removed first. A read-only target
-// or a folder is refused as ERROR_ACCESS_DENIED before anything is written.
+// stage_file of the services. A `file` that is a symbolic link stays one: the file it names (found
+// by GetFinalPathNameByHandleW) takes the new content, in that file's folder. The bytes go into a
+// new file "bidloom-" and sixteen random hexadecimal digits ".tmp" in that folder, flushed, open
+// until it takes the file's place and marked for deletion with its handle (FileDispositionInfo)
+// until then, so that a killed run leaves nothing and nothing is ever removed by its name. A
+// read-only target or a folder is refused as ERROR_ACCESS_DENIED before anything is written.
 std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes);
 
-// replace_pair of the services: ReplaceFileW for each (which keeps the target's attributes and
-// security), the first first, its old file kept under a backup name until the second is in place
-// and put back from there should the second fail. Throws pair_failure with the system's number.
+// replace_pair of the services, the first file first: the old file, opened so that others may go on
+// reading it, lends its attributes and permissions to the new content and is moved aside by its
+// handle, marked for deletion with it; the new content is renamed into its place by its own handle
+// and its deletion called off. The old first file waits so until the second file is in place, and
+// is put back should the second fail. Throws pair_failure with the system's number.
 void replace_pair(staged_file& first, staged_file& second);
 
 // One file alone, by the same steps: a reader sees the old content or the new one.

@@ -103,6 +103,17 @@ TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
     EXPECT_EQ(content_of(file), "new");
 }
 
+// The new content is a new file; it takes the old one's attributes, as a replacement keeps them.
+TEST_F(ServicesTest, AReplacedFileKeepsItsAttributes) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "old");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    replace_file(file, "new");
+    EXPECT_EQ(content_of(file), "new");
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
 TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);

@@ -443,6 +443,7 @@ TEST_F(faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
     std::filesystem::create_symlink("notes.txt", folder.path() / ".bdl_text.txt.L1nk00");
     std::filesystem::create_directory(folder.path() / ".bdl_html.txt.Fold3r");
     write_file(folder.path() / ".bdl_html.txt.Fold3r" / "inside", "kept");
+    const auto before = byte_for_byte(folder.path());
     // A run killed while it wrote both files.
     const pid_t killed = ::fork();
     if (killed == 0) {
@@ -453,7 +454,7 @@ TEST_F(faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
     int status = 0;
     ::waitpid(killed, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const auto before = byte_for_byte(folder.path());
+    EXPECT_EQ(byte_for_byte(folder.path()), before);
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.press("BT_1");
