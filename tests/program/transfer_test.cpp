@@ -116,13 +116,18 @@ TEST_F(transfer, a_busy_clipboard_is_reported_and_no_transfer_is_announced) {
 }
 
 TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
-    // A folder where the HTML file should be: no file can take its place.
-    std::filesystem::create_directory(folder.path() / "bdl_html.txt");
+    // The HTML file cannot take its place (a folder of its name, say); the text file is put back.
+    system.file_fault =
+        platform::memory::pair_fault{platform::memory::pair_step::replacing_second, EISDIR};
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");
     window.seller.press("BT_1");
-    window.seller.meanwhile([&] { std::filesystem::remove(folder.path() / "bdl_html.txt"); });
+    window.seller.meanwhile([&] {
+        // Both files are the old ones: there were none.
+        EXPECT_FALSE(file("bdl_text.txt").has_value());
+        EXPECT_FALSE(file("bdl_html.txt").has_value());
+    });
     window.seller.press("BT_1");
     window.answers.push_back(answer::no);
 
@@ -133,35 +138,82 @@ TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
     EXPECT_EQ(window.notices[0].caption, "bidloom.EXE");
     const auto parts = read_fatal_error(window.notices[0].text);
     ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
-    EXPECT_NE(parts->error_number, 0);
+    EXPECT_EQ(parts->error_number, EISDIR);
     EXPECT_FALSE(parts->explanation.empty());
     // The line that writes bdl_html.txt, as the notice has always named it (that of bdl_text.txt
     // is 24).
     EXPECT_EQ(parts->line, 25u);
-    // The first Confirm asked nothing; once the cause was gone the second one transferred.
+    // The first Confirm asked nothing; the second one, asking the same of the files, transferred.
     ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
     EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
     EXPECT_EQ(window.title(), html_mode_title());
     EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
-    // The failed replacement left no temporary file behind.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++entries;
+    using kind = platform::memory::file_request::kind;
+    ASSERT_EQ(system.file_requests.size(), 6u);
+    for (const std::size_t confirm : {0u, 3u}) {
+        const auto& requests = system.file_requests;
+        EXPECT_EQ(requests[confirm].what, kind::stage);
+        EXPECT_EQ(requests[confirm].file, folder.path() / "bdl_text.txt");
+        EXPECT_EQ(requests[confirm].bytes, "abc");
+        EXPECT_EQ(requests[confirm + 1].what, kind::stage);
+        EXPECT_EQ(requests[confirm + 1].file, folder.path() / "bdl_html.txt");
+        EXPECT_EQ(requests[confirm + 1].bytes, "abc<BR>\r\n");
+        EXPECT_EQ(requests[confirm + 2].what, kind::replace_pair);
+        EXPECT_EQ(requests[confirm + 2].file, folder.path() / "bdl_text.txt");
+        EXPECT_EQ(requests[confirm + 2].second, folder.path() / "bdl_html.txt");
     }
-    EXPECT_EQ(entries, 2u);
 }
 
 TEST_F(transfer, after_a_failure_on_the_text_file_the_html_file_is_not_begun) {
-    std::filesystem::create_directory(folder.path() / "bdl_text.txt");
+    // The disk is full before the text file's new content is written.
+    system.file_fault =
+        platform::memory::pair_fault{platform::memory::pair_step::staging_first, ENOSPC};
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.press("BT_1");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(window.notices.size(), 1u);
+    EXPECT_TRUE(told_system_error(window, ENOSPC));
+    ASSERT_EQ(system.file_requests.size(), 1u);
+    EXPECT_EQ(system.file_requests[0].file, folder.path() / "bdl_text.txt");
+    EXPECT_FALSE(file("bdl_text.txt").has_value());
     EXPECT_FALSE(file("bdl_html.txt").has_value());
     EXPECT_TRUE(window.questions.empty());
     // The clipboard was filled before the files.
     EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
+}
+
+// Whatever step of writing the pair fails, the notice names the line of the file it concerns (24
+// for bdl_text.txt, 25 for bdl_html.txt) with the system's error, neither file changes, and the
+// window keeps the text in HTML mode.
+TEST_F(transfer, a_failure_at_any_step_of_the_pair_names_the_line_of_its_file) {
+    using platform::memory::pair_step;
+    const struct {
+        pair_step at;
+        unsigned line;
+    } steps[] = {{pair_step::staging_first, 24},
+                 {pair_step::staging_second, 25},
+                 {pair_step::replacing_first, 24},
+                 {pair_step::replacing_second, 25}};
+    write_file("bdl_text.txt", "earlier text");
+    write_file("bdl_html.txt", "earlier html");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        memory_window fresh;
+        system.file_fault = platform::memory::pair_fault{step.at, ENOSPC};
+        fresh.seller.type("abc");
+        fresh.seller.press("BT_1");
+        fresh.seller.press("BT_1");
+        EXPECT_EQ(app_run(fresh), 0);
+        EXPECT_TRUE(told_system_error(fresh, ENOSPC));
+        const auto parts = read_fatal_error(fresh.notices.empty() ? "" : fresh.notices[0].text);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->line, step.line);
+        EXPECT_EQ(file("bdl_text.txt"), "earlier text");
+        EXPECT_EQ(file("bdl_html.txt"), "earlier html");
+        EXPECT_TRUE(fresh.questions.empty());
+        EXPECT_EQ(fresh.text("ED_FORM"), "abc<BR>\r\n");
+    }
 }
 
 TEST_F(transfer, any_other_failure_in_a_handler_ends_the_program_with_status_1) {
