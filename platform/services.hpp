@@ -17,8 +17,8 @@ struct local_date {
 
 enum class clipboard_result { placed, busy };
 
-// A file's new content, written and flushed into a temporary file beside the file, that has not
-// taken the file's place yet. Its end removes the temporary file unless it has.
+// A file's new content, written and flushed to the disk in the file's folder, that has not taken
+// the file's place yet. Its end leaves nothing of it unless it has.
 class staged_file {
   public:
     virtual ~staged_file() = default;
@@ -54,11 +54,13 @@ class services {
     // refused before a byte is read.
     virtual std::string read_file(const std::filesystem::path& file) = 0;
 
-    // Writes the bytes into a new temporary file beside `file` and flushes them to the disk, with
-    // the permissions of the file they are to replace (a new file's where there is none). Temporary
-    // files of this kind that a killed run left in the folder are removed first; one that another
-    // running program is writing stays. A file that may not be replaced (read-only, say) is
-    // refused before anything is written.
+    // Writes the bytes into a new file in the folder of `file` and flushes them to the disk, with
+    // the permissions of the file they are to replace (a new file's where there is none). A `file`
+    // that is a symbolic link stays one: the file it names takes the new content, in its own
+    // folder. The new file is one that a killed run does not leave behind (one without a name, or
+    // one the system deletes with the program), and nothing else in the folder is touched: no file
+    // is ever removed by its name. A file that may not be replaced (read-only, say) is refused
+    // before anything is written.
     virtual std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
                                                     std::string_view bytes) = 0;
 
