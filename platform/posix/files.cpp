@@ -378,7 +378,8 @@ class old_first_file {
             const std::string aside = own_name(first_.folder);
             if (::renameat2(AT_FDCWD, first_.target.c_str(), AT_FDCWD, aside.c_str(),
                             RENAME_NOREPLACE) != 0 &&
-                ::rename(first_.target.c_str(), aside.c_str()) != 0) {
+                // A file system without the flag.
+                (errno != EINVAL || ::rename(first_.target.c_str(), aside.c_str()) != 0)) {
                 return;
             }
             struct stat moved {};
