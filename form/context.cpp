@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "form/notices.hpp"
+#include "form/output_folder.hpp"
 #include "platform/failure.hpp"
 
 namespace bidloom::form {
@@ -110,7 +111,7 @@ void program_context::replace_pair(const staged& first, const staged& second, si
 
 std::filesystem::path::string_type program_context::output_folder(
     const std::filesystem::path::string_type& program_folder, site at) {
-    return guarded(at, [&] { return system_.output_folder(program_folder); });
+    return guarded(at, [&] { return form::output_folder(system_, program_folder); });
 }
 
 void program_context::fail(int error_number, site at) {

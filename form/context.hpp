@@ -68,6 +68,7 @@ class program_context {
     };
     staged stage_file(const std::filesystem::path& file, std::string_view bytes, site at);
     void replace_pair(const staged& first, const staged& second, site at);
+    // The folder of both output files by the rule of form/output_folder.hpp.
     std::filesystem::path::string_type output_folder(
         const std::filesystem::path::string_type& program_folder, site at);
 

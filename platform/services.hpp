@@ -17,8 +17,8 @@ struct local_date {
 
 enum class clipboard_result { placed, busy };
 
-// A file's new content, written and flushed into a temporary file beside the file, that has not
-// taken the file's place yet. Its end removes the temporary file unless it has.
+// A file's new content, written and flushed to the disk in the file's folder, that has not taken
+// the file's place yet. Its end leaves nothing of it unless it has.
 class staged_file {
   public:
     virtual ~staged_file() = default;
@@ -54,11 +54,13 @@ class services {
     // refused before a byte is read.
     virtual std::string read_file(const std::filesystem::path& file) = 0;
 
-    // Writes the bytes into a new temporary file beside `file` and flushes them to the disk, with
-    // the permissions of the file they are to replace (a new file's where there is none). Temporary
-    // files of this kind that a killed run left in the folder are removed first; one that another
-    // running program is writing stays. A file that may not be replaced (read-only, say) is
-    // refused before anything is written.
+    // Writes the bytes into a new file in the folder of `file` and flushes them to the disk, with
+    // the permissions of the file they are to replace (a new file's where there is none). A `file`
+    // that is a symbolic link stays one: the file it names takes the new content, in its own
+    // folder. The new file is one that a killed run does not leave behind (one without a name, or
+    // one the system deletes with the program), and nothing else in the folder is touched: no file
+    // is ever removed by its name. A file that may not be replaced (read-only, say) is refused
+    // before anything is written.
     virtual std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
                                                     std::string_view bytes) = 0;
 
@@ -69,14 +71,26 @@ class services {
     // pair_failure.
     virtual void replace_pair(staged_file& first, staged_file& second) = 0;
 
-    // The folder that the program's two files go to, ending with its separator: `program_folder`,
-    // that of the program's own file, where the user can create a file in it; where the system
-    // refuses that (no permission, a read-only medium), the user's own data folder for the program,
-    // made when missing. An attempt to create a file of the program's own, removed at once, finds
-    // out which. Throws platform::failure when the attempt fails otherwise (a full disk, say) or
-    // the data folder cannot be made.
-    virtual std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) = 0;
+    // What the rule for the output files' folder (form/output_folder.hpp) asks of the system.
+
+    // Whether the program whose own file lies in `program_folder` is an installed copy: one in a
+    // folder of the system's installed programs (/usr/bin and its kin on Linux, "Program Files" on
+    // Windows), which is no place for a user's files whoever may write there.
+    virtual bool is_installed_copy(const std::filesystem::path::string_type& program_folder) = 0;
+
+    // Whether this user may create files in the folder (a name ending with its separator). Found
+    // out by creating a file of the program's own that nobody sees and that nothing has to remove,
+    // even after a killed run. False where the system refuses (no permission, a read-only medium);
+    // throws platform::failure where the attempt fails otherwise (a full disk, say).
+    virtual bool may_create_files_in(const std::filesystem::path::string_type& folder) = 0;
+
+    // The user's own data folder for the program, ending with its separator, whether or not it
+    // exists yet. Throws platform::failure where the user has none.
+    virtual std::filesystem::path user_data_folder() = 0;
+
+    // Makes the folder and those above it that are missing, private to the user where the system
+    // has such permissions. Throws platform::failure.
+    virtual void make_folder(const std::filesystem::path& folder) = 0;
 };
 
 }  // namespace bidloom::platform

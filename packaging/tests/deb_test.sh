@@ -148,18 +148,23 @@ start_installed() {
 
     check_help "$root/usr/bin/bidloom"
     confirm_as_ordinary_user
+    confirm_as_root_in_usr_bin
 }
 
-# --help answers without a display and names the data folder of the user who asks.
+# --help answers without a display and names the one folder where the files go for the user who
+# asks: PROGRAM's own folder, which the user may write, unless a folder is given.
 check_help() {
-    local program=$1 usage status=0
+    local program=$1 expected=${2:-$(dirname "$(realpath "$1")")/} usage status=0
     usage=$(timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=/home/seller \
         XDG_DATA_HOME= "$program" --help </dev/null 2>&1) || status=$?
     [ $status -eq 0 ] || fail "bidloom --help ended with status $status: $usage"
     grep -q '^Usage: bidloom \[FILE\]' <<<"$usage" || fail "bidloom --help printed: $usage"
-    grep -q '/home/seller/.local/share/bidloom/' <<<"$usage" ||
-        fail "bidloom --help does not name the data folder: $usage"
-    echo "ok: bidloom --help without a display"
+    local named
+    named=$(grep -A1 'writes them into:$' <<<"$usage" | tail -n 1)
+    [ "$named" = "  $expected" ] || fail "bidloom --help names '$named', not '  $expected': $usage"
+    # One folder, not both.
+    [ "$(grep -c -e '^  /' <<<"$usage")" -eq 1 ] || fail "bidloom --help names more than one folder: $usage"
+    echo "ok: bidloom --help without a display names $expected"
 }
 
 # The installed program in a folder that only root may write, started by an ordinary user: 実行
@@ -211,6 +216,55 @@ confirm_as_ordinary_user() {
     wait_for_end "$pid" 10
     [ "$end_status" -eq 0 ] || fail "はい ended the program with status $end_status"
     echo "ok: an ordinary user's 確認 wrote both files into $data and asked whether to quit"
+}
+
+# The program in /usr/bin itself, where root may create files, run by root (as with `sudo bidloom`):
+# --help names root's data folder, and 実行 and 確認 write both files there, nothing into /usr/bin.
+# /usr/bin is this machine's own, with the package's two programs laid over it (overlayfs) in a mount
+# namespace of the test's own, so that nothing is installed and nothing outlives the test.
+confirm_as_root_in_usr_bin() {
+    if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+        echo "note: not root, or no unshare: the program in /usr/bin run by root is not tried"
+        return 0
+    fi
+    local layer=$scratch/usr-bin home=$scratch/root-home
+    mkdir -p "$layer/upper" "$layer/work" "$home"
+    cp -p "$scratch/root/usr/bin/bidloom" "$scratch/root/usr/bin/bidloom-convert" "$layer/upper/"
+    local in_usr_bin=(unshare --mount --propagation private sh -c
+        "mount -t overlay overlay -o lowerdir=/usr/bin,upperdir=$layer/upper,workdir=$layer/work /usr/bin && exec \"\$@\"" sh)
+    if ! "${in_usr_bin[@]}" true 2>/dev/null; then
+        echo "note: no overlay can be mounted on /usr/bin here: the program in /usr/bin is not tried"
+        return 0
+    fi
+    local usage
+    usage=$("${in_usr_bin[@]}" env -u DISPLAY -u XDG_DATA_HOME HOME="$home" /usr/bin/bidloom --help) ||
+        fail "/usr/bin/bidloom --help failed"
+    [ "$(grep -A1 'writes them into:$' <<<"$usage" | tail -n 1)" = "  $home/.local/share/bidloom/" ] ||
+        fail "/usr/bin/bidloom --help, run by root, does not name root's data folder: $usage"
+
+    (cd / && exec "${in_usr_bin[@]}" env -u XDG_DATA_HOME HOME="$home" LC_ALL=C.UTF-8 \
+        /usr/bin/bidloom "$scratch/listing.txt") &
+    local pid=$!
+    program_pid=$pid
+    wait_for_window 'Lotwright' "$pid" 15
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＴＥＸＴモード］' 10
+    xdotool mousemove --window "$window_id" 60 212 click 1
+    wait_for_title "$window_id" 'Lotwright(Light) Ver1.0 ［ＨＴＭＬモード］' 10
+    xdotool mousemove --window "$window_id" 60 212 click 1
+    wait_for_question "$pid" 10
+
+    local data=$home/.local/share/bidloom
+    cmp "$data/bdl_text.txt" <(printf 'abc\r\n\x81\x94bold\x81\x94\r\n') ||
+        fail "bdl_text.txt in root's $data differs"
+    cmp "$data/bdl_html.txt" <(printf 'abc<BR>\r\n\x81\x94bold\x81\x94<BR>\r\n') ||
+        fail "bdl_html.txt in root's $data differs"
+    # What root's run added to /usr/bin is in the upper layer: nothing but the two programs.
+    [ "$(ls -A "$layer/upper" | sort | tr '\n' ' ')" = "bidloom bidloom-convert " ] ||
+        fail "files written into /usr/bin: $(ls -A "$layer/upper")"
+    xdotool windowfocus --sync "$question" key Return
+    wait_for_end "$pid" 10
+    [ "$end_status" -eq 0 ] || fail "はい ended the program with status $end_status"
+    echo "ok: root's 確認 with the program in /usr/bin wrote both files into $data, none into /usr/bin"
 }
 
 case "$step" in

@@ -36,6 +36,10 @@ make_package() {
         [ -z "$foreign" ] || fail "$program needs DLLs that Windows does not have: $foreign"
     done
 
+    # Its manifest lets bidloom.exe use paths longer than 260 characters where Windows allows them.
+    grep -aq '<longPathAware[^>]*>true</longPathAware>' "$root/$folder/bidloom.exe" ||
+        fail "bidloom.exe does not declare itself long-path aware"
+
     # The read-me: the tree's UTF-8 text with the version filled in, as Shift-JIS with CR LF.
     local readme=$root/$folder/README.txt decoded expected
     decoded=$(iconv -f CP932 -t UTF-8 "$readme") || fail "README.txt is not Shift-JIS"

@@ -76,84 +76,88 @@ std::string services::read_file(const std::filesystem::path& file) {
 
 namespace {
 
-struct staged final : platform::staged_file {
-    std::filesystem::path file;
-    std::filesystem::path temporary;
-    bool placed = false;
-    ~staged() override {
-        std::error_code ignored;
-        if (!placed) std::filesystem::remove(temporary, ignored);
-    }
-};
-
-[[noreturn]] void fail_with(const std::error_code& error, bool second) {
-    throw platform::pair_failure(platform::failure(error.value(), error.message()), second);
+[[noreturn]] void fail_with_number(int number) {
+    throw platform::failure(number, std::generic_category().message(number));
 }
 
 }  // namespace
 
+// A file's new content as the program asked for it, held until the pair is written.
+struct staged_content final : platform::staged_file {
+    staged_content(services& owner, std::filesystem::path name, std::string_view content)
+        : system(owner), file(std::move(name)), bytes(content) {
+        ++system.staged_alive_;
+    }
+    ~staged_content() override { --system.staged_alive_; }
+    staged_content(const staged_content&) = delete;
+    staged_content& operator=(const staged_content&) = delete;
+
+    services& system;
+    std::filesystem::path file;
+    std::string bytes;
+};
+
+std::optional<int> services::strike(pair_step step) {
+    if (!file_fault || file_fault->at != step) return std::nullopt;
+    const int number = file_fault->error_number;
+    file_fault.reset();
+    return number;
+}
+
 std::unique_ptr<platform::staged_file> services::stage_file(const std::filesystem::path& file,
                                                             std::string_view bytes) {
-    // No file takes a folder's place.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) {
-        errno = EISDIR;
-        fail_with_errno();
-    }
-    auto result = std::make_unique<staged>();
-    result->file = file;
-    result->temporary = file;
-    result->temporary += ".new";
-    file_pointer output = open(result->temporary, true);
-    if (!output) fail_with_errno();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), output.get()) == bytes.size();
-    if (!written || std::fflush(output.get()) != 0) fail_with_errno();
-    return result;
+    file_requests.push_back({file_request::kind::stage, file, std::string(bytes), {}});
+    const pair_step step =
+        staged_alive_ == 0 ? pair_step::staging_first : pair_step::staging_second;
+    if (const std::optional<int> number = strike(step)) fail_with_number(*number);
+    return std::make_unique<staged_content>(*this, file, bytes);
 }
 
 void services::replace_pair(platform::staged_file& first_file, platform::staged_file& second_file) {
-    auto& first = static_cast<staged&>(first_file);
-    auto& second = static_cast<staged&>(second_file);
-    std::filesystem::path old = first.file;
-    old += ".old";
-    std::error_code error;
-    const bool first_existed = std::filesystem::exists(first.file, error);
-    if (first_existed) {
-        std::filesystem::rename(first.file, old, error);
-        if (error) fail_with(error, false);
-    }
-    std::filesystem::rename(first.temporary, first.file, error);
-    if (error) {
-        std::error_code ignored;
-        if (first_existed) std::filesystem::rename(old, first.file, ignored);
-        fail_with(error, false);
-    }
-    first.placed = true;
-    std::filesystem::rename(second.temporary, second.file, error);
-    if (error) {
-        std::error_code ignored;
-        if (first_existed) {
-            std::filesystem::rename(old, first.file, ignored);
-        } else {
-            std::filesystem::remove(first.file, ignored);
+    auto& first = static_cast<staged_content&>(first_file);
+    auto& second = static_cast<staged_content&>(second_file);
+    file_requests.push_back({file_request::kind::replace_pair, first.file, {}, second.file});
+    for (const pair_step step : {pair_step::replacing_first, pair_step::replacing_second}) {
+        if (const std::optional<int> number = strike(step)) {
+            throw platform::pair_failure(
+                platform::failure(*number, std::generic_category().message(*number)),
+                step == pair_step::replacing_second);
         }
-        fail_with(error, true);
     }
-    second.placed = true;
-    if (first_existed) std::filesystem::remove(old, error);
+    for (const staged_content* each : {&first, &second}) {
+        file_pointer output = open(each->file, true);
+        if (!output ||
+            std::fwrite(each->bytes.data(), 1, each->bytes.size(), output.get()) !=
+                each->bytes.size() ||
+            std::fflush(output.get()) != 0) {
+            const int number = errno != 0 ? errno : EIO;
+            throw platform::pair_failure(
+                platform::failure(number, std::generic_category().message(number)),
+                each == &second);
+        }
+    }
 }
 
-std::filesystem::path::string_type services::output_folder(
-    const std::filesystem::path::string_type& program_folder) {
-    if (output_folder_failure) {
-        throw platform::failure(*output_folder_failure,
-                                std::generic_category().message(*output_folder_failure));
-    }
-    if (program_folder_writable) return program_folder;
+bool services::is_installed_copy(const std::filesystem::path::string_type&) {
+    return installed;
+}
+
+bool services::may_create_files_in(const std::filesystem::path::string_type& folder) {
+    asked_to_create_in.push_back(folder);
+    if (create_failure) fail_with_number(*create_failure);
+    return program_folder_writable;
+}
+
+std::filesystem::path services::user_data_folder() {
+    if (data_folder.empty()) fail_with_number(ENOENT);
+    return data_folder;
+}
+
+void services::make_folder(const std::filesystem::path& folder) {
+    if (make_folder_failure) fail_with_number(*make_folder_failure);
     std::error_code error;
-    std::filesystem::create_directories(data_folder, error);
-    if (error) throw platform::failure(error.value(), error.message());
-    return (data_folder / "").native();
+    std::filesystem::create_directories(folder, error);
+    if (error) fail_with_number(error.value());
 }
 
 }  // namespace bidloom::platform::memory

@@ -1,13 +1,11 @@
 #include "platform/posix/files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -72,23 +70,95 @@ void sync_folder_quietly(const std::filesystem::path& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-// Whether a file may be created in the folder: a new file of the program's own, made exclusively
-// and removed at once, answers it.
-bool may_create_files_in(const std::string& folder) {
-    std::string probe = folder + ".bdl_probe.XXXXXX";
-    descriptor fd(::mkostemp(probe.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
-        fail(errno);
+// Sixteen hexadecimal digits from the system's random source: names of the program's own that no
+// person types and no two runs share.
+std::string random_digits() {
+    unsigned char bytes[8] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t more = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (more < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        got += static_cast<std::size_t>(more);
     }
-    ::unlink(probe.c_str());
-    return true;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string digits;
+    for (const unsigned char byte : bytes) {
+        digits += hex[byte >> 4];
+        digits += hex[byte & 0xF];
+    }
+    return digits;
 }
 
-// Makes the folder and those above it that are missing.
-void make_folders(const std::filesystem::path& folder) {
+// A name in the folder for a file of the program's own: ".bidloom-" and sixteen random digits.
+std::string own_name(const std::filesystem::path& folder) {
+    return (folder / (".bidloom-" + random_digits())).native();
+}
+
+// Refusals of open(O_TMPFILE) that say the file system (or the kernel) has no anonymous files.
+bool no_anonymous_files(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// What the system answers when a user may not create files in a folder.
+bool is_refusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+}  // namespace
+
+bool is_installed_copy(const std::filesystem::path::string_type& program_folder) {
+    // The folders of programs that a package or the administrator installs for every user, and
+    // those that hold a package's programs of its own.
+    static constexpr std::string_view program_folders[] = {
+        "/bin/",       "/sbin/",          "/usr/bin/",        "/usr/sbin/",
+        "/usr/games/", "/usr/local/bin/", "/usr/local/sbin/", "/usr/local/games/"};
+    static constexpr std::string_view package_folders[] = {
+        "/usr/lib/", "/usr/lib64/", "/usr/libexec/", "/usr/local/lib/", "/usr/local/libexec/"};
+    std::string folder = (std::filesystem::path(program_folder) / "").lexically_normal().native();
+    if (folder.empty() || folder.front() != '/') return false;
+    for (const std::string_view each : program_folders) {
+        if (folder == each) return true;
+    }
+    for (const std::string_view each : package_folders) {
+        if (folder.starts_with(each)) return true;
+    }
+    return false;
+}
+
+bool may_create_files_in(const std::filesystem::path::string_type& folder) {
+    const std::filesystem::path where =
+        folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    if (ways_to_try().anonymous_files) {
+        // An anonymous file: it has no name, and is gone when it is closed.
+        const descriptor anonymous(::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (anonymous.get() >= 0) return true;
+        if (is_refusal(errno)) return false;
+        if (!no_anonymous_files(errno)) fail(errno);
+    }
+    // Where the file system has none, a file of the program's own name, made exclusively and
+    // removed at once: nobody else's file can have that name.
+    for (;;) {
+        const std::string probe = own_name(where);
+        const descriptor fd(
+            ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() >= 0) {
+            ::unlink(probe.c_str());
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (is_refusal(errno)) return false;
+        fail(errno);
+    }
+}
+
+void make_folder(const std::filesystem::path& folder) {
+    std::filesystem::path wanted = folder;
+    if (!wanted.empty() && wanted.filename().empty()) wanted = wanted.parent_path();
     std::vector<std::filesystem::path> missing;
-    for (std::filesystem::path at = folder; !at.empty() && at != at.root_path();
+    for (std::filesystem::path at = wanted; !at.empty() && at != at.root_path();
          at = at.parent_path()) {
         struct stat status {};
         if (::stat(at.c_str(), &status) == 0) break;
@@ -99,8 +169,6 @@ void make_folders(const std::filesystem::path& folder) {
         if (::mkdir(at->c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
     }
 }
-
-}  // namespace
 
 std::filesystem::path user_data_folder() {
     const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -121,19 +189,6 @@ std::filesystem::path user_data_folder() {
     }
     if (home.empty()) return {};
     return std::filesystem::path(home) / ".local" / "share" / "bidloom" / "";
-}
-
-std::filesystem::path::string_type output_folder(
-    const std::filesystem::path::string_type& program_folder,
-    const std::filesystem::path& data_folder) {
-    if (may_create_files_in(program_folder.empty() ? std::string("./") : program_folder)) {
-        return program_folder;
-    }
-    if (data_folder.empty()) fail(ENOENT);
-    make_folders(data_folder.native().back() == '/' ? data_folder.parent_path() : data_folder);
-    std::string folder = data_folder.native();
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 std::string read_file(const std::filesystem::path& file) {
@@ -172,175 +227,248 @@ platform::failure failure_of(int number) {
     return {number, error_text(number)};
 }
 
-// The name of a temporary file that replaces NAME: ".NAME." and the six characters of mkostemp.
-std::string temporary_prefix(const std::filesystem::path& file) {
-    return "." + file.filename().native() + ".";
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool is_temporary_name(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-    return std::all_of(
-        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        });
+// Removes the file of the program's own name only while that name is still the file the program
+// made (`identity`); nothing of anyone else's is removed by its name.
+void remove_own(const std::string& name, const struct stat& identity) {
+    struct stat named {};
+    if (::lstat(name.c_str(), &named) == 0 && same_file(named, identity)) ::unlink(name.c_str());
 }
 
-void lock(int fd, int how) {
-    while (::flock(fd, how) != 0 && errno == EINTR) {
-    }
-}
-
-// Removes what a killed run left: the temporary files of `prefix` in the folder whose lock can be
-// taken. A running program holds the lock of each of its own from before the first byte until the
-// file has taken its place or is gone, so none of those is touched. Nothing here is reported: the
-// cleanup is no part of writing the new content, which reports its own failures.
-void remove_leftovers(const std::filesystem::path& folder, const std::string& prefix) {
-    struct closer {
-        void operator()(DIR* listing) const { ::closedir(listing); }
-    };
-    const std::unique_ptr<DIR, closer> listing(::opendir(folder.c_str()));
-    if (!listing) return;
-    const int at = ::dirfd(listing.get());
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (!is_temporary_name(entry->d_name, prefix)) continue;
-        const descriptor fd(
-            ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        // Still the file that was locked, not one made under the same name meanwhile.
-        struct stat named {};
-        if (::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-            ::unlinkat(at, entry->d_name, 0);
+// The file that writing to `file` reaches: `file` itself, or the end of its chain of symbolic
+// links, which need not exist yet (a dangling link names the file to create). Throws ELOOP for a
+// chain of more than 40 links, as the system does.
+std::filesystem::path link_target(const std::filesystem::path& file) {
+    std::filesystem::path at = file;
+    for (int links = 0; links <= 40; ++links) {
+        struct stat status {};
+        if (::lstat(at.c_str(), &status) != 0) {
+            if (errno == ENOENT) return at;
+            fail(errno);
         }
+        if (!S_ISLNK(status.st_mode)) return at;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+            if (length < 0) fail(errno);
+            if (static_cast<std::size_t>(length) < target.size()) {
+                target.resize(static_cast<std::size_t>(length));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        const std::filesystem::path next(target);
+        at = next.is_absolute() ? next : at.parent_path() / next;
     }
+    fail(ELOOP);
 }
 
 class staged final : public staged_file {
   public:
-    std::filesystem::path file;
+    // The file whose place the new content takes, and its folder.
+    std::filesystem::path target;
     std::filesystem::path folder;
-    std::string temporary;
-    // Open and locked until the temporary file has taken the file's place or is removed.
+    // The new content, open until it has taken its place or is gone.
     descriptor fd{-1};
+    struct stat identity {};
+    // The new content's name in the folder, of the program's own kind; empty while it is anonymous.
+    std::string name;
     bool placed = false;
 
-    // Removed while still locked: the descriptor closes after this body.
+    // An anonymous file is gone with its descriptor; a named one is removed while it is still the
+    // program's own.
     ~staged() override {
-        if (!placed && !temporary.empty()) ::unlink(temporary.c_str());
+        if (!placed && !name.empty()) remove_own(name, identity);
     }
 
-    // A new file of the temporary files' kind, locked before it holds a byte.
-    void create(const std::string& prefix) {
+    // The new content, written and synced: an anonymous file where the file system has them,
+    // otherwise a file of the program's own name.
+    void create(mode_t mode, std::string_view bytes) {
+        if (ways_to_try().anonymous_files) {
+            fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (fd.get() < 0 && !no_anonymous_files(errno)) fail(errno);
+        }
+        while (fd.get() < 0) {
+            std::string candidate = own_name(folder);
+            fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600));
+            if (fd.get() >= 0) {
+                name = std::move(candidate);
+            } else if (errno != EEXIST) {
+                fail(errno);
+            }
+        }
+        if (::fstat(fd.get(), &identity) != 0) fail(errno);
+        if (::fchmod(fd.get(), mode) != 0) fail(errno);
+        write_all(fd.get(), bytes);
+        if (::fsync(fd.get()) != 0) fail(errno);
+    }
+
+    // An anonymous content gets a name of the program's own, from which it is renamed into its
+    // place: no file system puts an anonymous file in place of another in one step.
+    void give_name() {
+        if (!name.empty()) return;
+        const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd.get());
         for (;;) {
-            std::string name = prefix + "XXXXXX";
-            fd.reset(::mkostemp(name.data(), O_CLOEXEC));
-            if (fd.get() < 0) fail(errno);
-            temporary = name;
-            // Without locks (a file system that has none) the file is written unlocked.
-            lock(fd.get(), LOCK_EX);
-            struct stat status {};
-            if (::fstat(fd.get(), &status) != 0) fail(errno);
-            if (status.st_nlink > 0) return;
-            // Another run's cleanup took it for a leftover before the lock: the name is not ours
-            // any more.
-            temporary.clear();
+            std::string candidate = own_name(folder);
+            if (::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, candidate.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0 ||
+                // Without /proc; this way takes CAP_DAC_READ_SEARCH on older kernels.
+                (errno == ENOENT &&
+                 ::linkat(fd.get(), "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
+                name = std::move(candidate);
+                return;
+            }
+            if (errno != EEXIST) fail(errno);
         }
     }
 };
 
-// The old first file of a pair under a second name of the temporary files' kind, locked as they
-// are, while the pair is replaced: what it is put back from. A hard link where the file system has
-// them, so that the file stays where it is until its new content replaces it; elsewhere the old
-// file is moved aside.
+// The old first file of a pair while the pair takes its place: what is put back should the second
+// file fail. Exchanged with the new content in one step where the file system can (the new
+// content's name then holds the old file); otherwise kept under a second name of the program's own
+// kind, a hard link, or the old file itself moved there where there are no hard links.
 class old_first_file {
   public:
-    explicit old_first_file(const staged& first) : file_(first.file) {
-        struct stat status {};
-        if (::lstat(file_.c_str(), &status) != 0) return;
-        lock_.reset(
-            ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (lock_.get() >= 0) lock(lock_.get(), LOCK_EX | LOCK_NB);
-        const std::string prefix = (first.folder / temporary_prefix(file_)).native();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            // A fresh name, made by mkostemp and given back at once.
-            std::string name = prefix + "XXXXXX";
-            descriptor placeholder(::mkostemp(name.data(), O_CLOEXEC));
-            if (placeholder.get() < 0) fail(errno);
-            ::unlink(name.c_str());
-            if (::link(file_.c_str(), name.c_str()) == 0) {
-                name_ = name;
-                return;
-            }
-            if (errno == EEXIST) continue;
-            if (::rename(file_.c_str(), name.c_str()) != 0) fail(errno);
-            name_ = name;
-            moved_aside_ = true;
+    explicit old_first_file(staged& first) : first_(first) {
+        if (::lstat(first.target.c_str(), &old_) != 0) {
+            if (errno != ENOENT) fail(errno);
             return;
         }
-        fail(EEXIST);
+        exists_ = true;
+        if (!ways_to_try().exchange) keep_aside();
     }
     old_first_file(const old_first_file&) = delete;
     old_first_file& operator=(const old_first_file&) = delete;
-    ~old_first_file() {
-        if (!settled_) put_back();
-    }
 
-    void first_placed() { first_placed_ = true; }
-
-    // The old file in its place again; where there was none, no file.
-    void put_back() {
-        settled_ = true;
-        if (name_.empty()) {
-            if (first_placed_) ::unlink(file_.c_str());
-        } else if (first_placed_ || moved_aside_) {
-            if (::rename(name_.c_str(), file_.c_str()) != 0) return;  // the old one stays aside
-        } else {
-            ::unlink(name_.c_str());
+    // The first file's new content in its place; the system's error where it cannot be.
+    int place() {
+        if (exists_ && name_.empty()) {
+            if (::renameat2(AT_FDCWD, first_.name.c_str(), AT_FDCWD, first_.target.c_str(),
+                            RENAME_EXCHANGE) == 0) {
+                name_ = first_.name;
+                first_.placed = true;
+                return 0;
+            }
+            // A file system without the exchange.
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+            try {
+                keep_aside();
+            } catch (const failure& refused) {
+                return refused.error_number;
+            }
         }
+        if (::rename(first_.name.c_str(), first_.target.c_str()) != 0) {
+            const int error = errno;
+            if (moved_aside_) ::rename(name_.c_str(), first_.target.c_str());
+            return error;
+        }
+        first_.placed = true;
+        return 0;
     }
-    // Both new files are in place: the old one goes.
+
+    // The first file as it was: the old one in its place, or none where there was none.
+    void put_back() {
+        if (!exists_) {
+            // The new file out of the way under a name of the program's own, and removed there
+            // while it is provably the new file.
+            const std::string aside = own_name(first_.folder);
+            if (::renameat2(AT_FDCWD, first_.target.c_str(), AT_FDCWD, aside.c_str(),
+                            RENAME_NOREPLACE) != 0 &&
+                // A file system without the flag.
+                (errno != EINVAL || ::rename(first_.target.c_str(), aside.c_str()) != 0)) {
+                return;
+            }
+            struct stat moved {};
+            if (::lstat(aside.c_str(), &moved) == 0 && same_file(moved, first_.identity)) {
+                ::unlink(aside.c_str());
+            } else {
+                ::rename(aside.c_str(), first_.target.c_str());
+            }
+            return;
+        }
+        if (exchanged()) {
+            if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, first_.target.c_str(),
+                            RENAME_EXCHANGE) == 0) {
+                remove_own(name_, first_.identity);
+            }
+            return;
+        }
+        // The old one stays under its second name where even this fails.
+        ::rename(name_.c_str(), first_.target.c_str());
+    }
+
+    // Both new files are in place: the old one's second name goes.
     void discard() {
-        settled_ = true;
-        if (!name_.empty()) ::unlink(name_.c_str());
+        if (!name_.empty()) remove_own(name_, old_);
     }
 
   private:
-    std::filesystem::path file_;
+    bool exchanged() const { return name_ == first_.name; }
+
+    // The old file under a second name of the program's own kind, still in its place where the
+    // file system has hard links.
+    void keep_aside() {
+        for (;;) {
+            std::string aside = own_name(first_.folder);
+            if (ways_to_try().hard_links) {
+                if (::link(first_.target.c_str(), aside.c_str()) == 0) {
+                    name_ = std::move(aside);
+                    return;
+                }
+                if (errno == EEXIST) continue;
+                // A file system without hard links (vfat says EPERM) has the old file moved.
+                if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) fail(errno);
+            }
+            if (::renameat2(AT_FDCWD, first_.target.c_str(), AT_FDCWD, aside.c_str(),
+                            RENAME_NOREPLACE) == 0 ||
+                (errno == EINVAL && ::rename(first_.target.c_str(), aside.c_str()) == 0)) {
+                name_ = std::move(aside);
+                moved_aside_ = true;
+                return;
+            }
+            if (errno != EEXIST) fail(errno);
+        }
+    }
+
+    staged& first_;
+    struct stat old_ {};
+    bool exists_ = false;
+    // Where the old file is kept; empty until it is.
     std::string name_;
-    descriptor lock_{-1};
     bool moved_aside_ = false;
-    bool first_placed_ = false;
-    bool settled_ = false;
 };
 
 }  // namespace
 
+file_system_ways& ways_to_try() {
+    static file_system_ways ways;
+    return ways;
+}
+
 std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes) {
+    auto result = std::make_unique<staged>();
+    // A symbolic link stays: its target takes the new content, in the target's own folder.
+    result->target = link_target(file);
+    const std::filesystem::path& target = result->target;
     // rename() would replace a read-only file as readily as any other; the program's contract is
     // that such a file stays and the refusal is reported.
     // access() grants root everything, so a file without any write permission counts as read-only
     // for every user.
-    if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT) fail(errno);
+    if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fail(errno);
     struct stat status {};
-    const bool found = ::stat(file.c_str(), &status) == 0;
+    const bool found = ::stat(target.c_str(), &status) == 0;
     // What rename() would answer only once the new content was written.
     if (found && S_ISDIR(status.st_mode)) fail(EISDIR);
     const bool replaces_a_file = found && S_ISREG(status.st_mode);
     if (replaces_a_file && (status.st_mode & 0222) == 0) fail(EACCES);
     // The new content keeps the old file's permissions: a private file stays private.
     const mode_t mode = replaces_a_file ? (status.st_mode & 0777) : new_file_mode();
-
-    auto result = std::make_unique<staged>();
-    result->file = file;
-    result->folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const std::string prefix = temporary_prefix(file);
-    remove_leftovers(result->folder, prefix);
-    result->create((result->folder / prefix).native());
-    if (::fchmod(result->fd.get(), mode) != 0) fail(errno);
-    write_all(result->fd.get(), bytes);
-    if (::fsync(result->fd.get()) != 0) fail(errno);
+    result->folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    result->create(mode, bytes);
     return result;
 }
 
@@ -349,19 +477,21 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
     auto& second = static_cast<staged&>(second_file);
     std::optional<old_first_file> old;
     try {
+        first.give_name();
         old.emplace(first);
     } catch (const failure& cause) {
         throw pair_failure(cause, false);
     }
-    // Both contents are on the disk and the old first file has its second name: between the two
-    // renames below nothing is written, allocated or waited for, which is as close as two renames
-    // come to one step (no file system renames two names at once).
-    if (::rename(first.temporary.c_str(), first.file.c_str()) != 0) {
-        throw pair_failure(failure_of(errno), false);
+    try {
+        second.give_name();
+    } catch (const failure& cause) {
+        throw pair_failure(cause, true);
     }
-    first.placed = true;
-    old->first_placed();
-    if (::rename(second.temporary.c_str(), second.file.c_str()) != 0) {
+    // Both contents are on the disk under names of their own: between the two replacements below
+    // nothing is written, allocated or waited for, which is as close as two replacements come to
+    // one step (no file system renames two names at once).
+    if (const int error = old->place(); error != 0) throw pair_failure(failure_of(error), false);
+    if (::rename(second.name.c_str(), second.target.c_str()) != 0) {
         const int error = errno;
         old->put_back();
         throw pair_failure(failure_of(error), true);
@@ -377,7 +507,8 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
 void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     const std::unique_ptr<staged_file> new_content = stage_file(file, bytes);
     auto& only = static_cast<staged&>(*new_content);
-    if (::rename(only.temporary.c_str(), file.c_str()) != 0) fail(errno);
+    only.give_name();
+    if (::rename(only.name.c_str(), only.target.c_str()) != 0) fail(errno);
     only.placed = true;
     sync_folder(only.folder);
 }

@@ -23,31 +23,55 @@ inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{128} << 20;
 // all before a byte is read. Throws platform::failure with errno.
 std::string read_file(const std::filesystem::path& file);
 
-// stage_file of the services: the bytes in a new file ".NAME.XXXXXX" beside the file NAME, locked
-// (flock) from before its first byte until it has taken the file's place or is removed, and synced.
-// Such files of NAME that no running program holds locked are what a killed run left: they are
-// removed first. A file that may not be written (read-only, immutable) is refused with the
-// system's error before anything is written. Throws platform::failure with errno.
+// stage_file of the services. A `file` that is a symbolic link (or a chain of them) stays one: the
+// file at its end takes the new content, in that file's own folder, and is made where the link
+// dangles. The bytes go into an anonymous file (O_TMPFILE) in that folder, with the permissions of
+// the file they replace, and are synced; a killed run leaves nothing, and nothing is ever removed
+// by its name alone. Where the file system has no anonymous files, the bytes go into a file of the
+// program's own name (".bidloom-" and sixteen random hexadecimal digits), removed on failure only
+// while it is still the file the program made. A file that may not be written (read-only,
+// immutable) is refused with the system's error before anything is written. Throws
+// platform::failure with errno.
 std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes);
 
-// replace_pair of the services: each staged file renamed over its file, the first first, while a
-// second name (a hard link, of the temporary files' kind and locked as they are) keeps the old
-// first file, from which it is put back should the second rename fail. Throws pair_failure.
+// replace_pair of the services: each new content given a name of the program's own kind
+// (linkat) and renamed over its file, the first first. The old first file is exchanged with the
+// new content in one step (renameat2 RENAME_EXCHANGE) and so stays under the new content's name
+// until the second file is in place; where the file system has no exchange it is kept under a
+// second name (a hard link, or the file itself moved there where there are none). Should the
+// second file fail, the old first file is put back, the very file with its permissions. Throws
+// pair_failure.
 void replace_pair(staged_file& first, staged_file& second);
 
 // One file alone, by the same steps: a reader sees the old file or the new one, never a part.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
+// The ways of the file system that the calls above use where the file system has them, all of them
+// unless a test turns some off to go the way that a file system without them goes.
+struct file_system_ways {
+    bool anonymous_files = true;  // O_TMPFILE
+    bool exchange = true;         // renameat2 with RENAME_EXCHANGE
+    bool hard_links = true;       // link
+};
+file_system_ways& ways_to_try();
+
+// is_installed_copy of the services: the folder is one of the system's folders for programs
+// (/usr/bin, /usr/local/bin, /bin and their sbin and games siblings) or lies in one of a package's
+// own (/usr/lib, /usr/libexec and their /usr/local siblings).
+bool is_installed_copy(const std::filesystem::path::string_type& program_folder);
+
+// may_create_files_in of the services: an anonymous file (O_TMPFILE) in the folder, or where the
+// file system has none a file of the program's own name (".bidloom-" and sixteen random
+// hexadecimal digits), removed at once. False on EACCES, EPERM or EROFS; throws platform::failure
+// with errno on any other failure. An empty folder is the current one.
+bool may_create_files_in(const std::filesystem::path::string_type& folder);
+
 // The user's own data folder for the program, ending with "/": bidloom/ in $XDG_DATA_HOME, or in
 // ~/.local/share where that is unset or not absolute; empty when the user has no home folder.
 std::filesystem::path user_data_folder();
 
-// `program_folder` where a file of the program's own can be created there (and is removed at once);
-// `data_folder`, made with its missing parents (mode 0700), where the system refuses with EACCES,
-// EPERM or EROFS. Throws platform::failure with errno on any other failure, and when the data
-// folder cannot be made.
-std::filesystem::path::string_type output_folder(
-    const std::filesystem::path::string_type& program_folder,
-    const std::filesystem::path& data_folder);
+// make_folder of the services: the missing folders made with mode 0700. Throws platform::failure
+// with errno.
+void make_folder(const std::filesystem::path& folder);
 
 }  // namespace bidloom::platform::posix

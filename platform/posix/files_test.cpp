@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,9 +47,10 @@ class files_test : public ::testing::Test {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const { return names_in("."); }
+    std::vector<std::string> names_in(const char* subfolder) const {
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_))
+        for (const auto& entry : fs::directory_iterator(folder_ / subfolder))
             found.push_back(entry.path().filename());
         std::sort(found.begin(), found.end());
         return found;
@@ -86,7 +89,35 @@ TEST_F(files_test, reading_reports_the_system_error_with_its_text) {
     }
 }
 
-TEST_F(files_test, replacing_leaves_exactly_the_new_bytes_and_no_temporary_file) {
+// The replacement on every way that a file system allows it: anonymous files and the exchange of
+// two names (ext4, tmpfs, btrfs, xfs), and named files with a hard link or the old file moved aside
+// where the file system has none of these.
+struct ways_example {
+    const char* name;
+    file_system_ways ways;
+};
+
+class replacing : public files_test, public ::testing::WithParamInterface<ways_example> {
+  protected:
+    void SetUp() override {
+        files_test::SetUp();
+        ways_to_try() = GetParam().ways;
+    }
+    void TearDown() override {
+        ways_to_try() = {};
+        files_test::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    ways, replacing,
+    ::testing::Values(ways_example{"anonymous_files_exchanged", {true, true, true}},
+                      ways_example{"anonymous_files_and_a_hard_link", {true, false, true}},
+                      ways_example{"named_files_and_a_hard_link", {false, false, true}},
+                      ways_example{"named_files_moved_aside", {false, false, false}}),
+    [](const auto& example) { return std::string(example.param.name); });
+
+TEST_P(replacing, replacing_leaves_exactly_the_new_bytes_and_no_temporary_file) {
     const fs::path file = at("bdl_html.txt");
     replace_file(file, "abc<BR>\r\n");
     EXPECT_EQ(content(file), "abc<BR>\r\n");
@@ -102,7 +133,7 @@ TEST_F(files_test, replacing_leaves_exactly_the_new_bytes_and_no_temporary_file)
     EXPECT_EQ(names(), std::vector<std::string>{"bdl_html.txt"});
 }
 
-TEST_F(files_test, a_new_file_gets_the_mode_of_a_newly_created_one) {
+TEST_P(replacing, a_new_file_gets_the_mode_of_a_newly_created_one) {
     const fs::path file = at("out.txt");
     const mode_t mask = ::umask(022);
     replace_file(file, "x");
@@ -113,7 +144,7 @@ TEST_F(files_test, a_new_file_gets_the_mode_of_a_newly_created_one) {
 }
 
 // A private file stays private, whatever the umask would give a new one.
-TEST_F(files_test, a_replaced_file_keeps_its_permissions) {
+TEST_P(replacing, a_replaced_file_keeps_its_permissions) {
     const mode_t mask = ::umask(0);
     for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
         const fs::path file = at("kept.txt");
@@ -128,7 +159,7 @@ TEST_F(files_test, a_replaced_file_keeps_its_permissions) {
     ::umask(mask);
 }
 
-TEST_F(files_test, a_read_only_file_stays_and_the_refusal_is_reported) {
+TEST_P(replacing, a_read_only_file_stays_and_the_refusal_is_reported) {
     const fs::path file = at("bdl_text.txt");
     write(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -143,7 +174,7 @@ TEST_F(files_test, a_read_only_file_stays_and_the_refusal_is_reported) {
     EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
 }
 
-TEST_F(files_test, a_failed_replacement_removes_its_temporary_file) {
+TEST_P(replacing, a_failed_replacement_removes_its_temporary_file) {
     fs::create_directory(at("bdl_text.txt"));  // the name is taken by a folder
     EXPECT_THROW(replace_file(at("bdl_text.txt"), "new"), failure);
     EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
@@ -160,7 +191,7 @@ TEST_F(files_test, a_failed_replacement_removes_its_temporary_file) {
 // The second file of a pair that cannot take its place (its name taken by a folder once both were
 // staged): the first file is the old one again, the very file with its permissions, or gone where
 // there was none; no temporary file stays.
-TEST_F(files_test, a_pair_whose_second_rename_fails_puts_the_first_file_back) {
+TEST_P(replacing, a_pair_whose_second_rename_fails_puts_the_first_file_back) {
     for (const bool first_existed : {true, false}) {
         SCOPED_TRACE(first_existed ? "an earlier text file" : "no earlier text file");
         const fs::path text = at("bdl_text.txt");
@@ -202,7 +233,7 @@ TEST_F(files_test, a_pair_whose_second_rename_fails_puts_the_first_file_back) {
     }
 }
 
-TEST_F(files_test, a_pair_replaces_both_files_and_leaves_nothing_else) {
+TEST_P(replacing, a_pair_replaces_both_files_and_leaves_nothing_else) {
     write(at("bdl_text.txt"), "earlier text");
     {
         const auto first = stage_file(at("bdl_text.txt"), "new text");
@@ -217,14 +248,102 @@ TEST_F(files_test, a_pair_replaces_both_files_and_leaves_nothing_else) {
     EXPECT_EQ(names(), (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt"}));
 }
 
-TEST_F(files_test, the_output_folder_is_the_program_folder_where_a_file_can_be_made_there) {
-    const std::string program_folder = (folder_ / "").native();
-    EXPECT_EQ(output_folder(program_folder, at("data/bidloom/")), program_folder);
-    // The file that found it out is gone, and the data folder was never made.
+// A file that is a symbolic link stays one: the file at the end of its chain takes the new
+// content, in its own folder and with its permissions, and every link is as it was.
+TEST_P(replacing, a_linked_file_stays_a_link_and_the_file_it_names_takes_the_content) {
+    fs::create_directories(at("elsewhere"));
+    fs::create_directories(at("other"));
+    write(at("elsewhere/listing.txt"), "earlier text");
+    ASSERT_EQ(::chmod(at("elsewhere/listing.txt").c_str(), 0640), 0);
+    write(at("other/page.html"), "earlier html");
+    fs::create_symlink("elsewhere/listing.txt", at("bdl_text.txt"));
+    fs::create_symlink(at("chain.html"), at("bdl_html.txt"));
+    fs::create_symlink("other/page.html", at("chain.html"));
+    {
+        const auto first = stage_file(at("bdl_text.txt"), "new text");
+        const auto second = stage_file(at("bdl_html.txt"), "new html");
+        replace_pair(*first, *second);
+    }
+    EXPECT_EQ(fs::read_symlink(at("bdl_text.txt")), "elsewhere/listing.txt");
+    EXPECT_EQ(fs::read_symlink(at("bdl_html.txt")), at("chain.html"));
+    EXPECT_EQ(fs::read_symlink(at("chain.html")), "other/page.html");
+    EXPECT_EQ(content(at("elsewhere/listing.txt")), "new text");
+    EXPECT_EQ(content(at("other/page.html")), "new html");
+    struct stat status {};
+    ASSERT_EQ(::stat(at("elsewhere/listing.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt", "chain.html",
+                                                 "elsewhere", "other"}));
+    EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{"listing.txt"});
+    EXPECT_EQ(names_in("other"), std::vector<std::string>{"page.html"});
+}
+
+TEST_P(replacing, a_failed_pair_puts_back_the_file_that_the_first_link_names) {
+    fs::create_directories(at("elsewhere"));
+    write(at("elsewhere/listing.txt"), "earlier text");
+    struct stat before {};
+    ASSERT_EQ(::stat(at("elsewhere/listing.txt").c_str(), &before), 0);
+    fs::create_symlink("elsewhere/listing.txt", at("bdl_text.txt"));
+    {
+        const auto first = stage_file(at("bdl_text.txt"), "new text");
+        const auto second = stage_file(at("bdl_html.txt"), "new html");
+        fs::create_directories(at("bdl_html.txt/kept"));
+        EXPECT_THROW(replace_pair(*first, *second), pair_failure);
+    }
+    EXPECT_EQ(fs::read_symlink(at("bdl_text.txt")), "elsewhere/listing.txt");
+    EXPECT_EQ(content(at("elsewhere/listing.txt")), "earlier text");
+    struct stat after {};
+    ASSERT_EQ(::stat(at("elsewhere/listing.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{"listing.txt"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt", "elsewhere"}));
+}
+
+TEST_P(replacing, a_dangling_link_gets_its_file_made_and_a_loop_of_links_is_refused) {
+    fs::create_symlink("made.txt", at("bdl_text.txt"));
+    replace_file(at("bdl_text.txt"), "new");
+    EXPECT_EQ(fs::read_symlink(at("bdl_text.txt")), "made.txt");
+    EXPECT_EQ(content(at("made.txt")), "new");
+
+    fs::create_symlink("loop.b", at("loop.a"));
+    fs::create_symlink("loop.a", at("loop.b"));
+    try {
+        replace_file(at("loop.a"), "x");
+        FAIL() << "a loop of links was written through";
+    } catch (const failure& error) {
+        EXPECT_EQ(error.error_number, ELOOP);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"bdl_text.txt", "loop.a", "loop.b", "made.txt"}));
+}
+
+// A run killed while the new contents wait for their places leaves nothing that anyone would
+// have to remove: they are anonymous files, gone with the process.
+TEST_F(files_test, a_run_killed_while_it_writes_leaves_nothing_in_the_folder) {
+    write(at("bdl_text.txt"), "earlier text");
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        auto first = stage_file(at("bdl_text.txt"), "new text");
+        auto second = stage_file(at("bdl_html.txt"), std::string(1 << 20, 'h'));
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
+    EXPECT_EQ(content(at("bdl_text.txt")), "earlier text");
+}
+
+TEST_P(replacing, finding_out_whether_files_may_be_made_leaves_nothing) {
+    EXPECT_TRUE(may_create_files_in((folder_ / "").native()));
     EXPECT_TRUE(names().empty());
 }
 
-TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder) {
+TEST_F(files_test, a_file_can_be_made_in_a_writable_folder_and_the_attempt_leaves_nothing) {
+    EXPECT_TRUE(may_create_files_in((folder_ / "").native()));
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(files_test, a_folder_that_refuses_new_files_is_told_and_the_data_folder_is_made_private) {
     constexpr uid_t nobody = 65534;
     const fs::path program = at("program");
     const fs::path home = at("home");
@@ -238,12 +357,15 @@ TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) _exit(2);
+            if (may_create_files_in((program / "").native())) _exit(3);
             const fs::path data = home / ".local/share/bidloom/";
-            if (output_folder((program / "").native(), data) != data.native()) _exit(3);
+            make_folder(data);
             struct stat status {};
             if (::stat(data.c_str(), &status) != 0 || (status.st_mode & 0777) != 0700) _exit(4);
-            // Already there: the same answer.
-            if (output_folder((program / "").native(), data) != data.native()) _exit(5);
+            if (::stat((home / ".local").c_str(), &status) != 0 || (status.st_mode & 0777) != 0700)
+                _exit(5);
+            // Already there: nothing to do.
+            make_folder(data);
             if (!fs::is_empty(program)) _exit(6);
             _exit(0);
         },
@@ -252,12 +374,45 @@ TEST_F(files_test, a_folder_that_refuses_new_files_sends_them_to_the_data_folder
 
 TEST_F(files_test, other_failures_to_make_a_file_are_reported_as_they_are) {
     try {
-        output_folder(at("no-such-folder/").native(), at("data/bidloom/"));
+        may_create_files_in(at("no-such-folder/").native());
         FAIL() << "a missing folder was taken for one that refuses files";
     } catch (const failure& error) {
         EXPECT_EQ(error.error_number, ENOENT);
     }
     EXPECT_TRUE(names().empty());
+}
+
+TEST(installed_copy, is_a_program_in_a_folder_of_the_systems_programs) {
+    struct example {
+        const char* folder;
+        bool installed;
+    };
+    const example examples[] = {
+        {"/usr/bin/", true},
+        {"/usr/bin", true},
+        {"/usr/./bin/", true},
+        {"/usr/local/bin/", true},
+        {"/usr/sbin/", true},
+        {"/usr/games/", true},
+        {"/bin/", true},
+        {"/sbin/", true},
+        {"/usr/lib/bidloom/", true},
+        {"/usr/libexec/bidloom/bin/", true},
+        {"/usr/local/lib/bidloom/", true},
+        // A build folder, a copy of one's own, an unpacked package, relative names.
+        {"/usr/bin/tools/", false},
+        {"/usr/src/bidloom/build/linux/", false},
+        {"/home/seller/bin/", false},
+        {"/root/bin/", false},
+        {"/tmp/scratch/root/usr/bin/", false},
+        {"/opt/bidloom/", false},
+        {"/usr/", false},
+        {"usr/bin/", false},
+        {"", false},
+    };
+    for (const example& each : examples) {
+        EXPECT_EQ(is_installed_copy(each.folder), each.installed) << each.folder;
+    }
 }
 
 // Sets an environment variable (or unsets it, for nothing) for one test.

@@ -5,24 +5,37 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "app/run.hpp"
 #include "bidloom_version.h"
-#include "platform/posix/files.hpp"
+#include "form/output_folder.hpp"
+#include "platform/failure.hpp"
 #include "platform/posix/process.hpp"
 #include "platform/qt/services.hpp"
 #include "platform/qt/window.hpp"
 
 namespace {
 
-// The usage, with the two folders where Confirm may write as they are for this user.
-void print_usage() {
+// The folder where Confirm writes the two files for this user, by the rule Confirm itself follows;
+// what keeps it from having one where it has none.
+std::string files_folder() {
     const std::filesystem::path own_file = bidloom::platform::posix::own_path();
-    const std::string own_folder = own_file.empty() ? "?" : (own_file.parent_path() / "").native();
-    const std::string data_folder = bidloom::platform::posix::user_data_folder().native();
+    if (own_file.empty()) return "(none: the system does not tell where this program is)";
+    bidloom::platform::qt::services system;
+    try {
+        return bidloom::form::find_files_folder(system, (own_file.parent_path() / "").native())
+            .folder;
+    } catch (const bidloom::platform::failure& refused) {
+        return std::string("(none: ") + std::strerror(refused.error_number) + ")";
+    }
+}
+
+// The usage, with the folder where Confirm writes the files as it is for this user.
+void print_usage() {
     std::printf(
         "Usage: bidloom [FILE]\n"
         "       bidloom --help | --version\n"
@@ -33,15 +46,15 @@ void print_usage() {
         "\n"
         "\u78ba\u8a8d (Confirm) puts the HTML on the clipboard and writes two files, replacing\n"
         "what was there: bdl_text.txt (the text as typed) and bdl_html.txt (the HTML), both\n"
-        "Shift-JIS with CR LF line ends. They go into the folder of the program's own file when\n"
-        "you can create files there, otherwise into your own data folder,\n"
-        "${XDG_DATA_HOME:-$HOME/.local/share}/bidloom/, made when first needed. Both files\n"
-        "always go to the same folder. For you now:\n"
-        "  the program's folder: %s\n"
-        "  your data folder:     %s\n"
+        "Shift-JIS with CR LF line ends, both in one folder. A program installed in a system\n"
+        "folder (/usr/bin/bidloom from the package) writes them into your own data folder,\n"
+        "${XDG_DATA_HOME:-$HOME/.local/share}/bidloom/, made when first needed; a copy\n"
+        "elsewhere writes them beside its own file where you can create files there, and into\n"
+        "your data folder otherwise. For you, this program writes them into:\n"
+        "  %s\n"
         "\n"
         "See bidloom(1) and /usr/share/doc/bidloom/ for more.\n",
-        own_folder.c_str(), data_folder.empty() ? "(none: no home folder)" : data_folder.c_str());
+        files_folder().c_str());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "platform/qt/services.hpp"
 
+#include <cerrno>
+
 #include "platform/codepage/codepage.hpp"
 #include "platform/posix/files.hpp"
 #include "platform/posix/process.hpp"
+#include "platform/posix/system_error.hpp"
 
 namespace bidloom::platform::qt {
 
@@ -35,9 +38,23 @@ void services::replace_pair(staged_file& first, staged_file& second) {
     posix::replace_pair(first, second);
 }
 
-std::filesystem::path::string_type services::output_folder(
-    const std::filesystem::path::string_type& program_folder) {
-    return posix::output_folder(program_folder, posix::user_data_folder());
+bool services::is_installed_copy(const std::filesystem::path::string_type& program_folder) {
+    return posix::is_installed_copy(program_folder);
+}
+
+bool services::may_create_files_in(const std::filesystem::path::string_type& folder) {
+    return posix::may_create_files_in(folder);
+}
+
+std::filesystem::path services::user_data_folder() {
+    std::filesystem::path folder = posix::user_data_folder();
+    // No home folder to hold it.
+    if (folder.empty()) posix::fail(ENOENT);
+    return folder;
+}
+
+void services::make_folder(const std::filesystem::path& folder) {
+    posix::make_folder(folder);
 }
 
 }  // namespace bidloom::platform::qt

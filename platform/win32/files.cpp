@@ -2,11 +2,14 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <aclapi.h>
+#include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,7 +49,7 @@ bool retrying(Operation&& operation, DWORD& error) {
     }
 }
 
-// ReplaceFileW needs absolute names (relative ones fail under Wine).
+// An absolute name for a file given by any name.
 std::wstring absolute_name(const std::filesystem::path& file) {
     const std::wstring& name = file.native();
     const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
@@ -63,194 +66,250 @@ std::wstring folder_of(const std::wstring& full) {
     return last == std::wstring::npos ? std::wstring(L".") : full.substr(0, last + 1);
 }
 
-bool same_letter(wchar_t a, wchar_t b) {
-    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
-    return lower(a) == lower(b);
-}
-
-bool starts_with(std::wstring_view name, std::wstring_view start) {
-    return name.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), name.begin(), same_letter);
-}
-
-// The temporary files' kind: "bdl", one to four hexadecimal digits, ".tmp", as GetTempFileNameW
-// names them with the prefix "bdl" (which earlier versions used) and as new_temporary does.
-bool is_temporary_name(std::wstring_view name) {
-    if (!starts_with(name, L"bdl") || name.size() < 8 || name.size() > 11) return false;
-    if (!starts_with(name.substr(name.size() - 4), L".tmp")) return false;
-    const std::wstring_view digits = name.substr(3, name.size() - 7);
-    return std::all_of(digits.begin(), digits.end(), [](wchar_t c) {
-        return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
-    });
-}
-
-// Removes what a killed run left: the temporary files in the folder that can be deleted. A running
-// program holds each of its own open without delete sharing while it is in use, so DeleteFileW
-// fails on those. Nothing here is reported: the cleanup is no part of writing the new content.
-void remove_leftovers(const std::wstring& folder) {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"bdl*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            is_temporary_name(found.cFileName)) {
-            DeleteFileW((folder + found.cFileName).c_str());
-        }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-// A new file of the temporary files' kind in the folder, created and opened in one step with only
-// reading shared, so that no other run's cleanup can delete it while it is open.
-HANDLE new_temporary(const std::wstring& folder, std::wstring& name) {
-    constexpr wchar_t hex[] = L"0123456789ABCDEF";
-    // Each name once in this run: a backup name, made and given back at once, is not given again
-    // to the next file of the pair.
-    static std::atomic<DWORD> next{GetTickCount() ^ (GetCurrentProcessId() << 4)};
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const DWORD unique = next++ % 0xFFFF + 1;
-        name = folder + L"bdl";
-        for (int shift = 12; shift >= 0; shift -= 4) name += hex[(unique >> shift) & 0xF];
-        name += L".tmp";
-        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) return handle;
-        error = GetLastError();
-        // Taken by another file, or by one that is being deleted: the next name.
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-            error != ERROR_ACCESS_DENIED) {
-            break;
-        }
+// Sixteen hexadecimal digits from the system's random source: names of the program's own that no
+// person types and no two runs share.
+std::wstring random_digits() {
+    unsigned char bytes[8] = {};
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status != 0) throw system_failure(RtlNtStatusToDosError(status));
+    constexpr wchar_t hex[] = L"0123456789abcdef";
+    std::wstring digits;
+    for (const unsigned char byte : bytes) {
+        digits += hex[byte >> 4];
+        digits += hex[byte & 0xF];
     }
-    name.clear();
-    throw system_failure(error);
+    return digits;
+}
+
+// A name in the folder (ending with its separator) for a file of the program's own.
+std::wstring own_name(const std::wstring& folder) {
+    return folder + L"bidloom-" + random_digits() + L".tmp";
+}
+
+// A folder's name as the system spells it in full, for comparison: absolute, long names for short
+// ones, without the "\\?\" prefix, ending with "\".
+std::wstring comparable_folder(std::wstring name) {
+    if (name.starts_with(L"\\\\?\\UNC\\")) {
+        name = L"\\" + name.substr(7);
+    } else if (name.starts_with(L"\\\\?\\")) {
+        name = name.substr(4);
+    }
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::wstring full(needed, L'\0');
+        const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+        if (length > 0 && length < needed) name = full.substr(0, length);
+    }
+    const DWORD long_needed = GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (long_needed > 0) {
+        std::wstring long_name(long_needed, L'\0');
+        const DWORD length = GetLongPathNameW(name.c_str(), long_name.data(), long_needed);
+        if (length > 0 && length < long_needed) name = long_name.substr(0, length);
+    }
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    if (name.empty() || name.back() != L'\\') name += L'\\';
+    return name;
+}
+
+// The name of a file for the system's own calls (FILE_RENAME_INFO): "\??\" and the absolute name.
+std::wstring nt_name(const std::wstring& full) {
+    if (full.starts_with(L"\\\\?\\")) return L"\\??\\" + full.substr(4);
+    if (full.starts_with(L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+// Renames the open file (opened with DELETE access) to `full`, an absolute name in its folder.
+bool rename_open_file(HANDLE file, const std::wstring& full) {
+    const std::wstring name = nt_name(full);
+    const std::size_t bytes =
+        offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+    std::string buffer(std::max(bytes, sizeof(FILE_RENAME_INFO)), '\0');
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// A file whose delete disposition is set is deleted when its last handle closes, also when the
+// process that holds it is killed.
+bool set_deleted(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Moves the open file out of the way, under a name of the program's own in its folder, to be
+// deleted with its handle.
+bool set_aside(HANDLE file, const std::wstring& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (rename_open_file(file, own_name(folder))) return set_deleted(file, true);
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return false;
+}
+
+// The file at the end of the name's chain of symbolic links, where the name is one and its file
+// exists; otherwise the name itself.
+std::wstring final_name(const std::wstring& full) {
+    const file_handle file(
+        CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.handle == INVALID_HANDLE_VALUE) return full;
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file.handle, name.data(), static_cast<DWORD>(name.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return full;
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.resize(length + 1);
+    }
 }
 
 class staged final : public staged_file {
   public:
+    // The file whose place the new content takes, and its folder (ending with "\").
     std::wstring target;
-    std::wstring temporary;
-    // Open without delete sharing while the content waits for its place.
+    std::wstring folder;
+    // The new content under a name of the program's own, open from its creation until it is in its
+    // place; until then its delete disposition is set, so that it goes with the handle.
     HANDLE held = INVALID_HANDLE_VALUE;
+    std::wstring temporary;
+    // Where the file system refuses the disposition, the file is removed by its name instead,
+    // which nobody else can have taken: the handle shares no deletion.
+    bool by_name = false;
     bool placed = false;
 
     ~staged() override {
-        release();
-        if (!placed && !temporary.empty()) DeleteFileW(temporary.c_str());
-    }
-    void release() {
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        held = INVALID_HANDLE_VALUE;
-    }
-    void hold() {
-        held = CreateFileW(temporary.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!placed && by_name) DeleteFileW(temporary.c_str());
     }
 };
 
-// An existing file that is no folder.
-bool is_file(const std::wstring& name) {
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// A free name for the old file while its new content takes its place, of the temporary files'
-// kind: made and given back at once, since ReplaceFileW is not documented to replace a backup.
-std::wstring backup_name(const std::wstring& target) {
-    std::wstring name;
-    CloseHandle(new_temporary(folder_of(target), name));
-    DeleteFileW(name.c_str());
-    return name;
-}
-
-// Puts the staged file in its place, the old one (where there is one) under `backup`. A file that
-// another program holds is tried again; the temporary file is held again in each pause, so that
-// another run's cleanup never takes it for a leftover.
-DWORD place(staged& file, const std::wstring& backup) {
-    // A folder made in the file's place since it was staged; ReplaceFileW would move it aside
-    // under Wine.
-    const DWORD attributes = GetFileAttributesW(file.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return ERROR_ACCESS_DENIED;
-    for (int attempt = 1;; ++attempt) {
-        file.release();
-        const bool done =
-            backup.empty()
-                ? MoveFileExW(file.temporary.c_str(), file.target.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-                : ReplaceFileW(file.target.c_str(), file.temporary.c_str(), backup.c_str(),
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-        if (done) {
-            file.placed = true;
-            return ERROR_SUCCESS;
-        }
-        const DWORD error = GetLastError();
-        // The old file went to the backup name and the new content stayed where it was: the old
-        // one goes back.
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            DWORD ignored = ERROR_SUCCESS;
-            retrying([&] { return MoveFileExW(backup.c_str(), file.target.c_str(), 0) != 0; },
-                     ignored);
-        }
-        if (!is_transient(error) || attempt == transient_attempts) return error;
-        file.hold();
-        Sleep(transient_pause_ms * static_cast<DWORD>(attempt));
-    }
-}
-
-// The backup of the first file of a pair: where the old file waits until the second is in place.
-class old_first_file {
+// The old content of a file while its new content takes the file's place: moved aside by its
+// handle (which lets others go on reading it) to a name of the program's own, to be deleted with
+// the handle; put back should the pair fail.
+class old_file {
   public:
-    explicit old_first_file(const staged& first) : target_(first.target) {
-        if (is_file(target_)) {
-            name_ = backup_name(target_);
-        }
+    old_file() = default;
+    old_file(const old_file&) = delete;
+    old_file& operator=(const old_file&) = delete;
+    ~old_file() {
+        if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
     }
-    old_first_file(const old_first_file&) = delete;
-    old_first_file& operator=(const old_first_file&) = delete;
-    ~old_first_file() {
-        release();
-        if (!kept_ && !name_.empty()) DeleteFileW(name_.c_str());
-    }
-    const std::wstring& name() const { return name_; }
 
-    // Held open without delete sharing once the old file is there.
-    void hold() {
-        if (name_.empty()) return;
-        held_ = CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    // The first file as it was: the old one in its place, or none where there was none.
-    void put_back() {
-        release();
+    // Opens the file at `target` where there is one; the system's error where it cannot be opened
+    // for moving (another program holds it without sharing its deletion).
+    DWORD open(const std::wstring& target) {
         DWORD error = ERROR_SUCCESS;
-        if (name_.empty()) {
-            retrying([&] { return DeleteFileW(target_.c_str()) != 0; }, error);
-            return;
-        }
-        const bool moved = retrying(
+        const bool opened = retrying(
             [&] {
-                return MoveFileExW(name_.c_str(), target_.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                held_ = CreateFileW(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return held_ != INVALID_HANDLE_VALUE;
             },
             error);
-        // Where even that fails, the old content is not thrown away.
-        kept_ = !moved;
-        if (moved) name_.clear();
+        if (opened || error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+        return error;
+    }
+    bool exists() const { return held_ != INVALID_HANDLE_VALUE; }
+
+    // The new content takes the old file's attributes and permissions, as a replacement keeps
+    // them; where the system refuses, it keeps those that the folder gives a new file.
+    void lend_attributes(HANDLE replacement) const {
+        FILE_BASIC_INFO basic{};
+        if (GetFileInformationByHandleEx(held_, FileBasicInfo, &basic, sizeof basic)) {
+            FILE_BASIC_INFO kept{};
+            kept.FileAttributes = basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+            SetFileInformationByHandle(replacement, FileBasicInfo, &kept, sizeof kept);
+        }
+        PACL list = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(held_, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &list, nullptr, &descriptor) == ERROR_SUCCESS) {
+            SECURITY_DESCRIPTOR_CONTROL control = 0;
+            DWORD revision = 0;
+            GetSecurityDescriptorControl(descriptor, &control, &revision);
+            const SECURITY_INFORMATION what =
+                DACL_SECURITY_INFORMATION |
+                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            SetSecurityInfo(replacement, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+            LocalFree(descriptor);
+        }
+    }
+
+    DWORD move_aside(const std::wstring& folder) {
+        DWORD error = ERROR_SUCCESS;
+        if (retrying([&] { return set_aside(held_, folder); }, error)) return ERROR_SUCCESS;
+        return error;
+    }
+
+    // The old file in its place again.
+    bool put_back(const std::wstring& target) {
+        DWORD ignored = ERROR_SUCCESS;
+        return retrying([&] { return rename_open_file(held_, target); }, ignored) &&
+               set_deleted(held_, false);
     }
 
   private:
-    void release() {
-        if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
-        held_ = INVALID_HANDLE_VALUE;
-    }
-
-    std::wstring target_;
-    std::wstring name_;
     HANDLE held_ = INVALID_HANDLE_VALUE;
-    bool kept_ = false;
 };
+
+// The staged file, once in its place, out of the way again: to be deleted with its handle, or back
+// under its first name, by which it is removed where the system has no deletion with the handle.
+bool take_back(staged& file) {
+    const bool taken = file.by_name ? rename_open_file(file.held, file.temporary)
+                                    : set_aside(file.held, file.folder);
+    if (taken) file.placed = false;
+    return taken;
+}
+
+// Puts the staged file in its place, the old file (where there is one) moved aside into `old`
+// first. A file that another program holds is tried again. The new content's deletion is called
+// off once it is in its place.
+DWORD place(staged& file, old_file& old) {
+    // A folder made in the file's place since it was staged.
+    const DWORD attributes = GetFileAttributesW(file.target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_ACCESS_DENIED;
+    if (const DWORD error = old.open(file.target); error != ERROR_SUCCESS) return error;
+    if (old.exists()) {
+        old.lend_attributes(file.held);
+        if (const DWORD error = old.move_aside(file.folder); error != ERROR_SUCCESS) return error;
+    }
+    DWORD error = ERROR_SUCCESS;
+    bool moved = rename_open_file(file.held, file.target);
+    if (!moved) {
+        // Another program in the way for a moment, or a system that renames no file whose
+        // deletion is pending: the deletion is called off for the tries that follow, and set again
+        // should they fail.
+        const bool called_off = !file.by_name && set_deleted(file.held, false);
+        moved = retrying([&] { return rename_open_file(file.held, file.target); }, error);
+        if (!moved && called_off) set_deleted(file.held, true);
+    }
+    if (moved && (file.by_name || set_deleted(file.held, false))) {
+        file.placed = true;
+        return ERROR_SUCCESS;
+    }
+    if (moved) {
+        // In its place, but to be deleted with its handle: out of the way again.
+        error = GetLastError();
+        file.placed = true;
+        take_back(file);
+    }
+    if (old.exists()) old.put_back(file.target);
+    return error;
+}
 
 // A file larger than the window takes, with a text of the program's own where the system has none
 // for the number (Wine has none).
@@ -274,7 +333,7 @@ void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
     }
 }
 
-std::string read_whole_file(const std::filesystem::path& file) {
+std::string read_file(const std::filesystem::path& file) {
     file_handle input(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (input.handle == INVALID_HANDLE_VALUE) throw last_error_failure();
@@ -307,17 +366,30 @@ std::string read_whole_file(const std::filesystem::path& file) {
 
 std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes) {
     auto result = std::make_unique<staged>();
-    result->target = absolute_name(file);
+    // A symbolic link stays: the file it names takes the new content, in that file's folder.
+    result->target = final_name(absolute_name(file));
     const DWORD attributes = GetFileAttributesW(result->target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw system_failure(ERROR_ACCESS_DENIED);
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw system_failure(ERROR_ACCESS_DENIED);
+    result->folder = folder_of(result->target);
 
-    const std::wstring folder = folder_of(result->target);
-    remove_leftovers(folder);
-    result->held = new_temporary(folder, result->temporary);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && result->held == INVALID_HANDLE_VALUE; ++attempt) {
+        result->temporary = own_name(result->folder);
+        result->held =
+            CreateFileW(result->temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC,
+                        FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (result->held == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+        }
+    }
+    if (result->held == INVALID_HANDLE_VALUE) throw system_failure(error);
+    // Gone with its handle until it is in its place, so that a killed run leaves nothing.
+    result->by_name = !set_deleted(result->held, true);
     write_in_pieces(bytes, write_piece_bytes, [&](std::string_view piece) {
         DWORD written = 0;
         if (!WriteFile(result->held, piece.data(), static_cast<DWORD>(piece.size()), &written,
@@ -332,67 +404,74 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
 void replace_pair(staged_file& first_file, staged_file& second_file) {
     auto& first = static_cast<staged&>(first_file);
     auto& second = static_cast<staged&>(second_file);
-    std::optional<old_first_file> old;
-    std::wstring second_backup;
-    try {
-        old.emplace(first);
-        if (is_file(second.target)) second_backup = backup_name(second.target);
-    } catch (const failure& cause) {
-        throw pair_failure(cause, false);
-    }
-    // Both contents are on the disk and the names for the old files are made: between the two
-    // replacements below nothing is written, allocated or waited for unless another program holds
-    // a file, which is as close as two replacements come to one step (Windows has no replacement
-    // of two names at once outside the deprecated transactional NTFS).
-    if (const DWORD error = place(first, old->name()); error != ERROR_SUCCESS) {
-        if (!second_backup.empty()) DeleteFileW(second_backup.c_str());
+    // Both contents are on the disk: between the two replacements below nothing is written,
+    // allocated or waited for unless another program holds a file, which is as close as two
+    // replacements come to one step (Windows has no replacement of two names at once outside the
+    // deprecated transactional NTFS).
+    old_file old_first;
+    if (const DWORD error = place(first, old_first); error != ERROR_SUCCESS) {
         throw pair_failure(system_failure(error), false);
     }
-    old->hold();
-    const DWORD error = place(second, second_backup);
-    if (!second_backup.empty()) DeleteFileW(second_backup.c_str());
-    if (error != ERROR_SUCCESS) {
-        old->put_back();
+    old_file old_second;
+    if (const DWORD error = place(second, old_second); error != ERROR_SUCCESS) {
+        // The first file as it was: the new one out of the way, the old one back in its place.
+        if (take_back(first) && old_first.exists()) old_first.put_back(first.target);
         throw pair_failure(system_failure(error), true);
     }
+    // The old files go with their handles.
 }
 
-void replace_whole_file(const std::filesystem::path& file, std::string_view bytes) {
+void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     const std::unique_ptr<staged_file> new_content = stage_file(file, bytes);
-    auto& only = static_cast<staged&>(*new_content);
-    std::wstring backup;
-    if (is_file(only.target)) backup = backup_name(only.target);
-    const DWORD error = place(only, backup);
-    if (!backup.empty()) DeleteFileW(backup.c_str());
-    if (error != ERROR_SUCCESS) throw system_failure(error);
+    old_file old;
+    if (const DWORD error = place(static_cast<staged&>(*new_content), old); error != ERROR_SUCCESS)
+        throw system_failure(error);
 }
 
 bool may_create_files_in(const std::wstring& folder) {
-    const std::wstring base =
-        folder + L"bdl_probe_" + std::to_wstring(GetCurrentProcessId()) + L"_";
-    for (unsigned attempt = 0;; ++attempt) {
-        const std::wstring probe = base + std::to_wstring(attempt) + L".tmp";
-        HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    for (;;) {
+        const std::wstring probe = own_name(folder);
+        HANDLE handle = CreateFileW(
+            probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
-            DeleteFileW(probe.c_str());
             return true;
         }
         const DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) return false;
-        // A file of that name left by another run: the next name.
-        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
-            continue;
-        throw system_failure(error);
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+            error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) {
+            return false;
+        }
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw system_failure(error);
     }
 }
 
-std::wstring local_data_folder() {
+bool is_installed_copy(const std::wstring& program_folder) {
+    const std::wstring folder = comparable_folder(program_folder);
+    for (const KNOWNFOLDERID* id :
+         {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
+        PWSTR found = nullptr;
+        const HRESULT result = SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &found);
+        std::wstring installed;
+        if (SUCCEEDED(result) && found != nullptr) installed = comparable_folder(found);
+        CoTaskMemFree(found);
+        if (!installed.empty() && folder.size() >= installed.size() &&
+            CompareStringOrdinal(folder.c_str(), static_cast<int>(installed.size()),
+                                 installed.c_str(), static_cast<int>(installed.size()),
+                                 TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring user_data_folder() {
     PWSTR found = nullptr;
     const HRESULT result =
-        SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &found);
-    if (FAILED(result)) {
+        SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &found);
+    if (FAILED(result) || found == nullptr) {
         CoTaskMemFree(found);
         throw system_failure(HRESULT_FACILITY(result) == FACILITY_WIN32
                                  ? static_cast<DWORD>(HRESULT_CODE(result))
@@ -401,11 +480,21 @@ std::wstring local_data_folder() {
     std::wstring folder(found);
     CoTaskMemFree(found);
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    folder += L"Bidloom\\";
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return folder + L"Bidloom\\";
+}
+
+void make_folder(const std::wstring& folder) {
+    std::wstring wanted = folder;
+    while (wanted.size() > 1 && (wanted.back() == L'\\' || wanted.back() == L'/'))
+        wanted.pop_back();
+    if (CreateDirectoryW(wanted.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND) throw last_error_failure();
+    const auto parent = wanted.find_last_of(L"\\/");
+    if (parent == std::wstring::npos || parent == 0) throw system_failure(ERROR_PATH_NOT_FOUND);
+    make_folder(wanted.substr(0, parent));
+    if (!CreateDirectoryW(wanted.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         throw last_error_failure();
     }
-    return folder;
 }
 
 }  // namespace bidloom::platform::win32

@@ -1,5 +1,6 @@
 #pragma once
-// Reading and replacing whole files with the wide-character calls.
+// Files by name with the wide-character calls: the same operations, under the same names, as
+// platform/posix/files.hpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace bidloom::platform::win32 {
 
-// The largest file that read_whole_file reads: what the Windows edit box takes in seconds.
+// The largest file that read_file reads: what the Windows edit box takes in seconds.
 // Measured under Wine on one core, a listing of 80-byte lines: 1 MiB in 0.4 s, 8 MiB in 3.0 s,
 // 16 MiB in 6.0 s, 32 MiB in 12 s, 64 MiB in 27 s; Execute puts the HTML into the box once more.
 inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
@@ -22,21 +23,25 @@ inline constexpr std::uintmax_t largest_file_bytes = std::uintmax_t{16} << 20;
 // it. A pipe or a device (GetFileType) is refused with ERROR_INVALID_PARAMETER, a folder with
 // ERROR_ACCESS_DENIED and a file larger than largest_file_bytes with ERROR_FILE_TOO_LARGE, before a
 // byte is read.
-std::string read_whole_file(const std::filesystem::path& file);
+std::string read_file(const std::filesystem::path& file);
 
-// stage_file of the services: the bytes in a new file "bdlXXXX.tmp" beside the target, open
-// without delete sharing from its creation until it takes the target's place, and flushed. Such
-// files that can be deleted are what a killed run left: they are removed first. A read-only target
-// or a folder is refused as ERROR_ACCESS_DENIED before anything is written.
+// stage_file of the services. A `file` that is a symbolic link stays one: the file it names (found
+// by GetFinalPathNameByHandleW) takes the new content, in that file's folder. The bytes go into a
+// new file "bidloom-" and sixteen random hexadecimal digits ".tmp" in that folder, flushed, open
+// until it takes the file's place and marked for deletion with its handle (FileDispositionInfo)
+// until then, so that a killed run leaves nothing and nothing is ever removed by its name. A
+// read-only target or a folder is refused as ERROR_ACCESS_DENIED before anything is written.
 std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::string_view bytes);
 
-// replace_pair of the services: ReplaceFileW for each (which keeps the target's attributes and
-// security), the first first, its old file kept under a backup name until the second is in place
-// and put back from there should the second fail. Throws pair_failure with the system's number.
+// replace_pair of the services, the first file first: the old file, opened so that others may go on
+// reading it, lends its attributes and permissions to the new content and is moved aside by its
+// handle, marked for deletion with it; the new content is renamed into its place by its own handle
+// and its deletion called off. The old first file waits so until the second file is in place, and
+// is put back should the second fail. Throws pair_failure with the system's number.
 void replace_pair(staged_file& first, staged_file& second);
 
 // One file alone, by the same steps: a reader sees the old content or the new one.
-void replace_whole_file(const std::filesystem::path& file, std::string_view bytes);
+void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 // WriteFile takes at most 4 GiB at once and some writers of a file less than 2 GiB; the pieces
 // stay far below either and keep each call short.
@@ -48,13 +53,23 @@ inline constexpr std::size_t write_piece_bytes = std::size_t{1} << 24;
 void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
                      const std::function<std::size_t(std::string_view)>& write);
 
-// Whether a file may be created in the folder (a name ending with its separator): a new file of the
-// program's own, made exclusively and removed at once, answers it. False where the system refuses
-// with ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT; any other failure throws platform::failure.
+// is_installed_copy of the services: the folder lies in "Program Files" (FOLDERID_ProgramFiles and
+// its x86 and x64 siblings), however its name is spelt (case, short names, the "\\?\" prefix).
+bool is_installed_copy(const std::wstring& program_folder);
+
+// may_create_files_in of the services: a file "bidloom-" and sixteen random hexadecimal digits
+// ".tmp", created delete-on-close and closed at once, so that not even a killed run leaves it.
+// False where the system refuses with ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT, or cannot reach
+// the folder (ERROR_PATH_NOT_FOUND, ERROR_FILENAME_EXCED_RANGE: a name too long for a system
+// without long paths); any other failure throws platform::failure.
 bool may_create_files_in(const std::wstring& folder);
 
 // The user's own data folder for the program, %LOCALAPPDATA%\Bidloom\ (FOLDERID_LocalAppData),
-// made when missing. Throws platform::failure when it cannot be found or made.
-std::wstring local_data_folder();
+// whether or not it exists. Throws platform::failure where the system knows no such folder.
+std::wstring user_data_folder();
+
+// make_folder of the services: the folder made with those above it that are missing. Throws
+// platform::failure.
+void make_folder(const std::wstring& folder);
 
 }  // namespace bidloom::platform::win32

@@ -59,7 +59,7 @@ clipboard_result services::put_on_clipboard(std::string_view text) {
 }
 
 std::string services::read_file(const std::filesystem::path& file) {
-    return read_whole_file(file);
+    return win32::read_file(file);
 }
 
 std::unique_ptr<staged_file> services::stage_file(const std::filesystem::path& file,
@@ -71,10 +71,20 @@ void services::replace_pair(staged_file& first, staged_file& second) {
     win32::replace_pair(first, second);
 }
 
-std::filesystem::path::string_type services::output_folder(
-    const std::filesystem::path::string_type& program_folder) {
-    if (may_create_files_in(program_folder)) return program_folder;
-    return local_data_folder();
+bool services::is_installed_copy(const std::filesystem::path::string_type& program_folder) {
+    return win32::is_installed_copy(program_folder);
+}
+
+bool services::may_create_files_in(const std::filesystem::path::string_type& folder) {
+    return win32::may_create_files_in(folder);
+}
+
+std::filesystem::path services::user_data_folder() {
+    return win32::user_data_folder();
+}
+
+void services::make_folder(const std::filesystem::path& folder) {
+    win32::make_folder(folder.native());
 }
 
 }  // namespace bidloom::platform::win32

@@ -23,8 +23,10 @@ class services final : public platform::services {
     std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
                                             std::string_view bytes) override;
     void replace_pair(staged_file& first, staged_file& second) override;
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override;
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override;
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override;
+    std::filesystem::path user_data_folder() override;
+    void make_folder(const std::filesystem::path& folder) override;
 
   private:
     struct state;

@@ -1,11 +1,15 @@
 // The Windows services: files, clipboard, own path and date.
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +36,13 @@ std::string content_of(const fs::path& file) {
 void write(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A path for a failure's message: its ASCII characters, "?" for the others.
+std::string narrow_for_trace(std::wstring_view path) {
+    std::string text;
+    for (const wchar_t c : path) text += c < 0x80 ? static_cast<char>(c) : '?';
+    return text;
 }
 
 int error_of(auto&& operation) {
@@ -69,12 +80,12 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, ReplaceWritesExactlyTheBytesWhetherOrNotTheFileExisted) {
     const fs::path file = folder / L"bdl_html.txt";
     const std::string first("abc<BR>\r\n\0\x1A\x83\x5C", 14);
-    replace_whole_file(file, first);
+    replace_file(file, first);
     EXPECT_EQ(content_of(file), first);
     write(file, std::string(100000, 'x'));
-    replace_whole_file(file, "short");
+    replace_file(file, "short");
     EXPECT_EQ(content_of(file), "short");
-    replace_whole_file(file, "");
+    replace_file(file, "");
     EXPECT_EQ(content_of(file), "");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(files_in_folder(), 1u) << "a temporary file was left behind";
@@ -87,16 +98,27 @@ TEST_F(ServicesTest, ReplaceWorksWhileAnotherProgramReadsTheFile) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    replace_whole_file(file, "new");
+    replace_file(file, "new");
     CloseHandle(reader);
     EXPECT_EQ(content_of(file), "new");
+}
+
+// The new content is a new file; it takes the old one's attributes, as a replacement keeps them.
+TEST_F(ServicesTest, AReplacedFileKeepsItsAttributes) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "old");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    replace_file(file, "new");
+    EXPECT_EQ(content_of(file), "new");
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(files_in_folder(), 1u);
 }
 
 TEST_F(ServicesTest, ReplaceWithARelativeNameLandsInTheCurrentFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     write("bdl_text.txt", "old");
-    replace_whole_file(L"bdl_text.txt", "new");
+    replace_file(L"bdl_text.txt", "new");
     fs::current_path(before);
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new");
 }
@@ -105,7 +127,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
     const fs::path file = folder / L"bdl_text.txt";
     write(file, "kept");
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(error_of([&] { replace_whole_file(file, "lost"); }), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(error_of([&] { replace_file(file, "lost"); }), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(content_of(file), "kept");
     EXPECT_EQ(files_in_folder(), 1u);
@@ -113,7 +135,7 @@ TEST_F(ServicesTest, AReadOnlyTargetStaysReadOnlyAndIsReported) {
 
 TEST_F(ServicesTest, AMissingFolderIsReportedWithTheSystemsNumberAndText) {
     try {
-        replace_whole_file(folder / L"missing" / L"bdl_text.txt", "x");
+        replace_file(folder / L"missing" / L"bdl_text.txt", "x");
         FAIL() << "no failure";
     } catch (const failure& f) {
         EXPECT_TRUE(f.error_number == ERROR_PATH_NOT_FOUND || f.error_number == ERROR_DIRECTORY)
@@ -196,6 +218,70 @@ TEST_F(ServicesTest, APairReplacesBothFilesOnlyOnceBothAreWritten) {
     EXPECT_EQ(content_of(folder / L"bdl_text.txt"), "new text");
     EXPECT_EQ(content_of(folder / L"bdl_html.txt"), "new html");
     EXPECT_EQ(files_in_folder(), 2u);
+}
+
+std::wstring known_folder(REFKNOWNFOLDERID id) {
+    PWSTR found = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found))) folder = found;
+    CoTaskMemFree(found);
+    return folder;
+}
+
+// A program under "Program Files" is installed however the folder's name is spelt; one beside it
+// or elsewhere is not.
+TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
+    const std::wstring programs = known_folder(FOLDERID_ProgramFiles);
+    const std::wstring programs_x86 = known_folder(FOLDERID_ProgramFilesX86);
+    ASSERT_FALSE(programs.empty());
+    std::wstring upper = programs;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    wchar_t short_name[MAX_PATH] = {};
+    const DWORD short_length = GetShortPathNameW(programs.c_str(), short_name, MAX_PATH);
+    struct example {
+        std::wstring folder;
+        bool installed;
+    };
+    std::vector<example> examples = {
+        {programs + L"\\Bidloom\\", true},
+        {programs + L"\\", true},
+        {programs + L"\\Vendor\\Bidloom 1.2\\", true},
+        {upper + L"\\BIDLOOM\\", true},
+        {L"\\\\?\\" + programs + L"\\Bidloom\\", true},
+        {programs + L"/Bidloom/", true},
+        {programs + L" Old\\Bidloom\\", false},
+        {programs.substr(0, programs.size() - 1) + L"\\", false},
+        {L"C:\\Tools\\Bidloom\\", false},
+        {fs::temp_directory_path().native() + L"Bidloom\\", false},
+    };
+    if (!programs_x86.empty()) examples.push_back({programs_x86 + L"\\Bidloom\\", true});
+    if (short_length > 0 && short_length < MAX_PATH) {
+        examples.push_back({std::wstring(short_name) + L"\\", true});
+    }
+    for (const example& each : examples) {
+        EXPECT_EQ(is_installed_copy(each.folder), each.installed) << narrow_for_trace(each.folder);
+    }
+}
+
+// The attempt to create a file leaves nothing behind; a folder that cannot be reached (missing, or
+// a name too long for it) is one where no file can be made, so that the files go to the data
+// folder rather than nowhere.
+TEST_F(ServicesTest, WhereFilesMayBeCreatedIsFoundOutWithoutATrace) {
+    const std::wstring here = folder.native() + L"\\";
+    EXPECT_TRUE(may_create_files_in(here));
+    EXPECT_EQ(files_in_folder(), 0u);
+    EXPECT_FALSE(may_create_files_in(here + L"missing\\"));
+    EXPECT_FALSE(may_create_files_in(here + std::wstring(300, L'n') + L"\\"));
+    EXPECT_EQ(files_in_folder(), 0u);
+}
+
+TEST_F(ServicesTest, TheDataFolderIsBidloomInLocalAppDataAndIsMadeWithItsParents) {
+    EXPECT_EQ(user_data_folder(), known_folder(FOLDERID_LocalAppData) + L"\\Bidloom\\");
+    const std::wstring nested = folder.native() + L"\\a\\b\\Bidloom\\";
+    make_folder(nested);
+    EXPECT_TRUE(fs::is_directory(nested));
+    make_folder(nested);
+    EXPECT_NE(error_of([&] { make_folder(L"Q:\\no-such-drive\\Bidloom\\"); }), 0);
 }
 
 // Every byte in pieces no larger than asked, whatever the writer takes of each; a writer that

@@ -1,13 +1,17 @@
 // Another program for the Windows fault tests: holds the clipboard for a while, or a file opened
-// without any sharing until its standard input ends. Prints "held" once it holds it.
+// without any sharing until its standard input ends, or is a run of Bidloom killed while it
+// writes the pair of files. Prints "held" once it holds it.
 //   fault_holder clipboard MILLISECONDS
 //   fault_holder file PATH
+//   fault_holder killed-while-staging FIRST SECOND
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "platform/win32/files.hpp"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"clipboard") == 0) {
@@ -30,6 +34,13 @@ int wmain(int argc, wchar_t** argv) {
         }
         CloseHandle(file);
         return 0;
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"killed-while-staging") == 0) {
+        auto first = bidloom::platform::win32::stage_file(argv[2], "the first file's new content");
+        auto second = bidloom::platform::win32::stage_file(argv[3], std::string(1 << 20, 'h'));
+        std::puts("held");
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 9);
     }
     return 1;
 }

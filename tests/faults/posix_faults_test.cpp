@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -411,85 +410,95 @@ INSTANTIATE_TEST_SUITE_P(faults, refused_start_files,
                                                               EFBIG}),
                          [](const auto& example) { return std::string(example.param.name); });
 
-// A file of the temporary files' kind held locked by another process until `let_go`.
-class locked_by_another_process {
-  public:
-    explicit locked_by_another_process(const std::filesystem::path& file) {
-        int held[2];
-        if (::pipe(held) != 0 || ::pipe(let_go_) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(held[0]);
-            ::close(let_go_[1]);
-            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "partial", 7) != 7) _exit(2);
-            if (::write(held[1], "h", 1) != 1) _exit(3);
-            char ignored;
-            while (::read(let_go_[0], &ignored, 1) > 0) {
+// Everything in the folder as it is: each entry's type, permissions, owner and bytes, and a
+// link's target.
+std::map<std::string, std::string> byte_for_byte(const std::filesystem::path& where) {
+    std::map<std::string, std::string> state = folder_state(where);
+    for (const auto& entry : std::filesystem::directory_iterator(where)) {
+        if (entry.is_symlink())
+            state[entry.path().filename()] +=
+                " -> " + std::filesystem::read_symlink(entry.path()).native();
+        if (entry.is_directory() && !entry.is_symlink()) {
+            for (const auto& [name, content] : folder_state(entry.path())) {
+                state[entry.path().filename().native() + "/" + name] = content;
             }
-            _exit(0);
         }
-        ::close(held[1]);
-        ::close(let_go_[0]);
-        char said = 0;
-        holds_ = ::read(held[0], &said, 1) == 1 && said == 'h';
-        ::close(held[0]);
     }
-    locked_by_another_process(const locked_by_another_process&) = delete;
-    locked_by_another_process& operator=(const locked_by_another_process&) = delete;
-    ~locked_by_another_process() {
-        ::close(let_go_[1]);
-        if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    }
-    bool holds() const { return holds_; }
+    return state;
+}
 
-  private:
-    int let_go_[2] = {-1, -1};
-    pid_t child_ = -1;
-    bool holds_ = false;
-};
-
-TEST_F(faults, confirm_removes_what_a_killed_run_left_and_nothing_in_use) {
-    // A run killed while it wrote the HTML file.
+// Files of the names that temporary files of earlier versions had, and of the kind this version
+// would give one, are the seller's own: no Confirm removes or changes any of them, nor a link or a
+// folder of such a name. A run killed while it wrote leaves nothing to clear away.
+TEST_F(faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
+    const std::vector<std::string> earlier_kinds = {
+        ".bdl_text.txt.ABC123", ".bdl_html.txt.ABCDEF",
+        ".bdl_html.txt.old123", ".bdl_text.txt.backup",
+        ".bdl_probe.Xy12Zw",    "bdlCAFE.tmp",
+        "bdl2024.tmp",          "BDL1.TMP",
+        "bdl_probe_1_0.tmp",    ".bidloom-0123456789abcdef"};
+    for (const std::string& name : earlier_kinds) write_file(name, "the seller's own " + name);
+    ASSERT_EQ(::chmod((folder.path() / ".bdl_text.txt.ABC123").c_str(), 0600), 0);
+    write_file("notes.txt", "what the link names");
+    std::filesystem::create_symlink("notes.txt", folder.path() / ".bdl_text.txt.L1nk00");
+    std::filesystem::create_directory(folder.path() / ".bdl_html.txt.Fold3r");
+    write_file(folder.path() / ".bdl_html.txt.Fold3r" / "inside", "kept");
+    const auto before = byte_for_byte(folder.path());
+    // A run killed while it wrote both files.
     const pid_t killed = ::fork();
     if (killed == 0) {
-        auto staged = platform::posix::stage_file(folder.path() / "bdl_html.txt", "half of it");
+        auto text = platform::posix::stage_file(folder.path() / "bdl_text.txt", "half");
+        auto html = platform::posix::stage_file(folder.path() / "bdl_html.txt", "of it");
         ::raise(SIGKILL);
     }
     int status = 0;
     ::waitpid(killed, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        left.push_back(entry.path().filename());
-    }
-    ASSERT_EQ(left.size(), 1u);
-    ASSERT_TRUE(left[0].starts_with(".bdl_html.txt.")) << left[0];
-    // Another run that is writing the text file now.
-    const locked_by_another_process other(folder.path() / ".bdl_text.txt.Wr1t3s");
-    ASSERT_TRUE(other.holds());
-    // Names of other kinds.
-    const std::vector<std::string> others = {".bdl_text.txt.12345",  ".bdl_text.txt.1234567",
-                                             "bdl_text.txt.ABC123",  ".bdl_notes.txt.ABC123",
-                                             ".bdl_text.txt.A-C123", ".bdl_html.txt.Fold3r"};
-    for (const std::string& name : others) write_file(name, "the seller's own");
-    std::filesystem::remove(folder.path() / others.back());
-    std::filesystem::create_directory(folder.path() / others.back());
+    EXPECT_EQ(byte_for_byte(folder.path()), before);
     window.seller.type("abc");
     window.seller.press("BT_1");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::no);
     window.seller.press("BT_1");
     window.answers.push_back(answer::yes);
 
     EXPECT_EQ(run(), 0);
 
     EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(window.questions.size(), 2u);
+    auto after = byte_for_byte(folder.path());
+    EXPECT_EQ(after.erase("bdl_text.txt"), 1u);
+    EXPECT_EQ(after.erase("bdl_html.txt"), 1u);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(file("bdl_text.txt"), "abc");
     EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / left[0]));
-    EXPECT_EQ(file(".bdl_text.txt.Wr1t3s"), "partial");
-    for (const std::string& name : others) {
-        EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
-    }
+}
+
+// bdl_text.txt and bdl_html.txt as links into other folders stay links; the files they name get
+// the new pair, and nothing else appears anywhere.
+TEST_F(faults, confirm_writes_through_links_and_keeps_them) {
+    const std::filesystem::path shop = folder.path() / "shop";
+    std::filesystem::create_directory(shop);
+    write_file(shop / "listing.txt", "earlier text");
+    write_file(shop / "listing.html", "earlier html");
+    std::filesystem::create_symlink("shop/listing.txt", folder.path() / "bdl_text.txt");
+    std::filesystem::create_symlink(shop / "listing.html", folder.path() / "bdl_html.txt");
+    window.seller.type(sjis(u"＃新品＃"));
+    window.seller.press("BT_1");
+    window.seller.click("T_CNVGO");
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(std::filesystem::read_symlink(folder.path() / "bdl_text.txt"), "shop/listing.txt");
+    EXPECT_EQ(std::filesystem::read_symlink(folder.path() / "bdl_html.txt"), shop / "listing.html");
+    EXPECT_EQ(file(shop / "listing.txt"), sjis(u"＃新品＃"));
+    EXPECT_EQ(file(shop / "listing.html"), sjis(u"<B>新品</B><BR>\r\n"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(shop)) ++entries;
+    EXPECT_EQ(entries, 2u);
 }
 
 TEST_F(faults, a_file_named_in_double_byte_characters_is_loaded_and_transferred) {

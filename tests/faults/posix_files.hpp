@@ -3,12 +3,14 @@
 // platform/posix, with the program's own path, the data folder, the date and the clipboard held in
 // memory.
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/codepage/codepage.hpp"
 #include "platform/posix/files.hpp"
+#include "platform/posix/system_error.hpp"
 #include "platform/services.hpp"
 
 namespace bidloom::testing {
@@ -43,9 +45,18 @@ class posix_files final : public platform::services {
     void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
         platform::posix::replace_pair(first, second);
     }
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override {
-        return platform::posix::output_folder(program_folder, data_folder);
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override {
+        return platform::posix::is_installed_copy(program_folder);
+    }
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override {
+        return platform::posix::may_create_files_in(folder);
+    }
+    std::filesystem::path user_data_folder() override {
+        if (data_folder.empty()) platform::posix::fail(ENOENT);
+        return data_folder;
+    }
+    void make_folder(const std::filesystem::path& folder) override {
+        platform::posix::make_folder(folder);
     }
 };
 

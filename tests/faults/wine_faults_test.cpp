@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -51,10 +52,14 @@ class services_in_folder final : public platform::services {
     void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
         real.replace_pair(first, second);
     }
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override {
-        return real.output_folder(program_folder);
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override {
+        return real.is_installed_copy(program_folder);
     }
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override {
+        return real.may_create_files_in(folder);
+    }
+    std::filesystem::path user_data_folder() override { return real.user_data_folder(); }
+    void make_folder(const std::filesystem::path& folder) override { real.make_folder(folder); }
 };
 
 std::optional<std::string> clipboard_text() {
@@ -202,29 +207,144 @@ TEST_F(wine_faults, a_directory_named_as_the_file_ends_start_up_with_the_system_
     EXPECT_EQ(window.text("ED_FORM"), "");
 }
 
-TEST_F(wine_faults, confirm_removes_what_a_killed_run_left_and_nothing_in_use) {
-    // Temporary files of a killed run, in the names this version and earlier ones gave them.
-    const std::vector<std::string> left = {"bdl1A2B.tmp", "bdlf.tmp", "BDL0C0D.TMP"};
-    for (const std::string& name : left) write_file(in_folder(name), "half of it");
-    // One that another run is writing now, open without delete sharing.
-    holder other(L"file \"" + in_folder("bdlBEEF.tmp").native() + L"\"");
-    ASSERT_TRUE(other.holds());
-    // Names of other kinds.
-    const std::vector<std::string> others = {"bdl12345.tmp", "bdlXYZ.tmp", "bdl1A2B.txt",
-                                             "abc1A2B.tmp",  "bdl.tmp",    "bdl_probe_1_0.tmp"};
-    for (const std::string& name : others) write_file(in_folder(name), "the seller's own");
+// A symbolic link of the system under Wine (made by ln -s), which Windows programs there see as the
+// file it names; removed again at the end (std::filesystem::remove_all does not end on one).
+class system_link {
+  public:
+    system_link(const std::string& target, std::filesystem::path link) : link_(std::move(link)) {
+        using unix_name_function = char*(CDECL*)(LPCWSTR);
+        const auto unix_name = reinterpret_cast<unix_name_function>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+        if (unix_name == nullptr) return;
+        char* link_name = unix_name(link_.c_str());
+        if (link_name == nullptr) return;
+        const std::string command = "/bin/ln -s \"" + target + "\" \"" + link_name + "\"";
+        HeapFree(GetProcessHeap(), 0, link_name);
+        std::wstring wide_command(command.begin(), command.end());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(L"Z:\\bin\\ln", wide_command.data(), nullptr, nullptr, FALSE, 0,
+                            nullptr, nullptr, &startup, &process)) {
+            return;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        // Wine does not wait for a process of the system's own: the link is there once it is.
+        for (int tries = 0; tries < 500 && !made_; ++tries) {
+            made_ = GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (!made_) Sleep(10);
+        }
+    }
+    system_link(const system_link&) = delete;
+    system_link& operator=(const system_link&) = delete;
+    ~system_link() {
+        if (made_) DeleteFileW(link_.c_str());
+    }
+    bool made() const { return made_; }
+
+  private:
+    std::filesystem::path link_;
+    bool made_ = false;
+};
+
+// The name of the file that a name reaches, links followed.
+std::wstring final_path(const std::filesystem::path& name) {
+    HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    wchar_t found[1024] = {};
+    const DWORD length = GetFinalPathNameByHandleW(file, found, 1024, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return length > 0 && length < 1024 ? std::wstring(found, length) : std::wstring();
+}
+
+// Every entry of the folder with its attributes and bytes (a folder's entries under its name).
+std::map<std::wstring, std::string> byte_for_byte(const std::filesystem::path& where) {
+    std::map<std::wstring, std::string> state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(where)) {
+        std::string content = std::to_string(GetFileAttributesW(entry.path().c_str()));
+        if (!entry.is_directory()) {
+            std::ifstream input(entry.path(), std::ios::binary);
+            content += ": " + std::string(std::istreambuf_iterator<char>(input), {});
+        }
+        state[entry.path().lexically_relative(where).native()] = content;
+    }
+    return state;
+}
+
+// Files of the names that temporary files of earlier versions had, and of the kind this version
+// would give one, are the seller's own: no Confirm removes or changes any of them, nor a link or a
+// folder of such a name. A run killed while it wrote leaves nothing to clear away.
+TEST_F(wine_faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
+    const std::vector<std::string> earlier_kinds = {
+        "bdl1A2B.tmp",          "bdlf.tmp",
+        "BDL0C0D.TMP",          "bdlCAFE.tmp",
+        "bdl2024.tmp",          "BDL1.TMP",
+        "bdl12345.tmp",         "bdl_probe_1_0.tmp",
+        ".bdl_text.txt.ABC123", "bidloom-0123456789abcdef.tmp"};
+    for (const std::string& name : earlier_kinds) {
+        write_file(in_folder(name), "the seller's own " + name);
+    }
+    ASSERT_TRUE(SetFileAttributesW(in_folder("BDL1.TMP").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    std::filesystem::create_directory(in_folder("bdlF00D.tmp"));
+    write_file(in_folder("bdlF00D.tmp") / "inside.txt", "kept");
+    write_file(in_folder("notes.txt"), "what the link names");
+    const system_link link("notes.txt", in_folder("bdlBEEF.tmp"));
+    const auto before = byte_for_byte(folder.path());
+    // A run killed while it wrote both files.
+    holder killed(L"killed-while-staging \"" + in_folder("bdl_text.txt").native() + L"\" \"" +
+                  in_folder("bdl_html.txt").native() + L"\"");
+    ASSERT_TRUE(killed.holds());
+    killed.finish();
+    EXPECT_EQ(byte_for_byte(folder.path()), before);
     type_execute_confirm([] {});
     window.answers.push_back(answer::no);
+    window.seller.press("BT_1");
+    window.answers.push_back(answer::yes);
 
     EXPECT_EQ(run(), 0);
 
     EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(window.questions.size(), 2u);
+    auto after = byte_for_byte(folder.path());
+    EXPECT_EQ(after.erase(L"bdl_text.txt"), 1u);
+    EXPECT_EQ(after.erase(L"bdl_html.txt"), 1u);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(file("bdl_text.txt"), typed);
     EXPECT_EQ(file("bdl_html.txt"), html);
-    for (const std::string& name : left) EXPECT_FALSE(file(name)) << name;
-    EXPECT_TRUE(std::filesystem::exists(in_folder("bdlBEEF.tmp")));
-    for (const std::string& name : others) EXPECT_EQ(file(name), "the seller's own") << name;
-    other.finish();
+    if (link.made()) {
+        EXPECT_EQ(final_path(in_folder("bdlBEEF.tmp")), final_path(in_folder("notes.txt")));
+    }
+    SetFileAttributesW(in_folder("BDL1.TMP").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// bdl_text.txt and bdl_html.txt as symbolic links into another folder (the system's own under
+// Wine) stay links; the files they name get the new pair, and nothing else appears there.
+TEST_F(wine_faults, confirm_writes_through_links_and_keeps_them) {
+    const std::filesystem::path shop = folder.path() / "shop";
+    std::filesystem::create_directory(shop);
+    write_file(shop / "listing.txt", "earlier text");
+    write_file(shop / "listing.html", "earlier html");
+    const system_link text_link("shop/listing.txt", in_folder("bdl_text.txt"));
+    const system_link html_link("shop/listing.html", in_folder("bdl_html.txt"));
+    if (!text_link.made() || !html_link.made()) GTEST_SKIP() << "no links of the system here";
+    const std::wstring text_file = final_path(shop / "listing.txt");
+    const std::wstring html_file = final_path(shop / "listing.html");
+    ASSERT_EQ(final_path(in_folder("bdl_text.txt")), text_file);
+    type_execute_confirm([] {});
+    window.answers.push_back(answer::yes);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(window.notices.empty());
+    EXPECT_EQ(final_path(in_folder("bdl_text.txt")), text_file);
+    EXPECT_EQ(final_path(in_folder("bdl_html.txt")), html_file);
+    EXPECT_EQ(file("shop/listing.txt"), typed);
+    EXPECT_EQ(file("shop/listing.html"), html);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shop),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 // A file given at start that is no file on a disk, or one larger than the window takes, ends

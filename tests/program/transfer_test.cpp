@@ -1,6 +1,8 @@
 // Confirm: the clipboard and the two output files, to the byte, and what happens when one of them
 // cannot take the text.
 
+#include <cerrno>
+
 #include "platform/failure.hpp"
 #include "tests/program/program_fixture.hpp"
 
@@ -114,13 +116,18 @@ TEST_F(transfer, a_busy_clipboard_is_reported_and_no_transfer_is_announced) {
 }
 
 TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
-    // A folder where the HTML file should be: no file can take its place.
-    std::filesystem::create_directory(folder.path() / "bdl_html.txt");
+    // The HTML file cannot take its place (a folder of its name, say); the text file is put back.
+    system.file_fault =
+        platform::memory::pair_fault{platform::memory::pair_step::replacing_second, EISDIR};
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");
     window.seller.press("BT_1");
-    window.seller.meanwhile([&] { std::filesystem::remove(folder.path() / "bdl_html.txt"); });
+    window.seller.meanwhile([&] {
+        // Both files are the old ones: there were none.
+        EXPECT_FALSE(file("bdl_text.txt").has_value());
+        EXPECT_FALSE(file("bdl_html.txt").has_value());
+    });
     window.seller.press("BT_1");
     window.answers.push_back(answer::no);
 
@@ -131,35 +138,82 @@ TEST_F(transfer, a_file_that_cannot_be_written_keeps_the_seller_in_html_mode) {
     EXPECT_EQ(window.notices[0].caption, "bidloom.EXE");
     const auto parts = read_fatal_error(window.notices[0].text);
     ASSERT_TRUE(parts.has_value()) << window.notices[0].text;
-    EXPECT_NE(parts->error_number, 0);
+    EXPECT_EQ(parts->error_number, EISDIR);
     EXPECT_FALSE(parts->explanation.empty());
     // The line that writes bdl_html.txt, as the notice has always named it (that of bdl_text.txt
     // is 24).
     EXPECT_EQ(parts->line, 25u);
-    // The first Confirm asked nothing; once the cause was gone the second one transferred.
+    // The first Confirm asked nothing; the second one, asking the same of the files, transferred.
     ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(file("bdl_text.txt"), "abc");
     EXPECT_EQ(file("bdl_html.txt"), "abc<BR>\r\n");
     EXPECT_EQ(window.title(), html_mode_title());
     EXPECT_EQ(window.text("ED_FORM"), "abc<BR>\r\n");
-    // The failed replacement left no temporary file behind.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++entries;
+    using kind = platform::memory::file_request::kind;
+    ASSERT_EQ(system.file_requests.size(), 6u);
+    for (const std::size_t confirm : {0u, 3u}) {
+        const auto& requests = system.file_requests;
+        EXPECT_EQ(requests[confirm].what, kind::stage);
+        EXPECT_EQ(requests[confirm].file, folder.path() / "bdl_text.txt");
+        EXPECT_EQ(requests[confirm].bytes, "abc");
+        EXPECT_EQ(requests[confirm + 1].what, kind::stage);
+        EXPECT_EQ(requests[confirm + 1].file, folder.path() / "bdl_html.txt");
+        EXPECT_EQ(requests[confirm + 1].bytes, "abc<BR>\r\n");
+        EXPECT_EQ(requests[confirm + 2].what, kind::replace_pair);
+        EXPECT_EQ(requests[confirm + 2].file, folder.path() / "bdl_text.txt");
+        EXPECT_EQ(requests[confirm + 2].second, folder.path() / "bdl_html.txt");
     }
-    EXPECT_EQ(entries, 2u);
 }
 
 TEST_F(transfer, after_a_failure_on_the_text_file_the_html_file_is_not_begun) {
-    std::filesystem::create_directory(folder.path() / "bdl_text.txt");
+    // The disk is full before the text file's new content is written.
+    system.file_fault =
+        platform::memory::pair_fault{platform::memory::pair_step::staging_first, ENOSPC};
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.press("BT_1");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(window.notices.size(), 1u);
+    EXPECT_TRUE(told_system_error(window, ENOSPC));
+    ASSERT_EQ(system.file_requests.size(), 1u);
+    EXPECT_EQ(system.file_requests[0].file, folder.path() / "bdl_text.txt");
+    EXPECT_FALSE(file("bdl_text.txt").has_value());
     EXPECT_FALSE(file("bdl_html.txt").has_value());
     EXPECT_TRUE(window.questions.empty());
     // The clipboard was filled before the files.
     EXPECT_EQ(system.clipboard, "abc<BR>\r\n");
+}
+
+// Whatever step of writing the pair fails, the notice names the line of the file it concerns (24
+// for bdl_text.txt, 25 for bdl_html.txt) with the system's error, neither file changes, and the
+// window keeps the text in HTML mode.
+TEST_F(transfer, a_failure_at_any_step_of_the_pair_names_the_line_of_its_file) {
+    using platform::memory::pair_step;
+    const struct {
+        pair_step at;
+        unsigned line;
+    } steps[] = {{pair_step::staging_first, 24},
+                 {pair_step::staging_second, 25},
+                 {pair_step::replacing_first, 24},
+                 {pair_step::replacing_second, 25}};
+    write_file("bdl_text.txt", "earlier text");
+    write_file("bdl_html.txt", "earlier html");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        memory_window fresh;
+        system.file_fault = platform::memory::pair_fault{step.at, ENOSPC};
+        fresh.seller.type("abc");
+        fresh.seller.press("BT_1");
+        fresh.seller.press("BT_1");
+        EXPECT_EQ(app_run(fresh), 0);
+        EXPECT_TRUE(told_system_error(fresh, ENOSPC));
+        const auto parts = read_fatal_error(fresh.notices.empty() ? "" : fresh.notices[0].text);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->line, step.line);
+        EXPECT_EQ(file("bdl_text.txt"), "earlier text");
+        EXPECT_EQ(file("bdl_html.txt"), "earlier html");
+        EXPECT_TRUE(fresh.questions.empty());
+        EXPECT_EQ(fresh.text("ED_FORM"), "abc<BR>\r\n");
+    }
 }
 
 TEST_F(transfer, any_other_failure_in_a_handler_ends_the_program_with_status_1) {
@@ -193,14 +247,19 @@ TEST_F(transfer, files_go_beside_a_program_whose_path_code_page_932_cannot_spell
     EXPECT_EQ(file(beside / "bdl_html.txt"), "abc<BR>\r\n");
 }
 
-// Where Confirm puts the two files: beside the program where files can be created there, in the
-// user's data folder where the system refuses, and nowhere after any other failure, which the
-// fatal-error notice reports while the window keeps the text for a later Confirm.
+// Where Confirm puts the two files: never beside an installed copy; beside the program where files
+// can be created there; in the user's data folder where the system refuses; and nowhere after any
+// other failure, which the fatal-error notice reports while the window keeps the text for a later
+// Confirm.
 struct output_place {
     const char* name;
+    bool installed;
     bool program_folder_writable;
-    std::optional<int> failure;
-    const char* files_in;  // "program", "data" or nothing
+    std::optional<int> create_failure;       // of the attempt to create a file in the folder
+    std::optional<int> make_folder_failure;  // of making the data folder
+    bool has_data_folder;
+    std::optional<int> notice;  // the error that the first Confirm's notice names
+    const char* files_in;       // "program" or "data"
 };
 
 void PrintTo(const output_place& example, std::ostream* out) {
@@ -212,14 +271,21 @@ class confirm_puts_the_files : public program_test,
 
 TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
     const output_place& example = GetParam();
+    system.installed = example.installed;
     system.program_folder_writable = example.program_folder_writable;
-    system.output_folder_failure = example.failure;
-    system.data_folder = folder.path() / "data" / "bidloom";
+    system.create_failure = example.create_failure;
+    system.make_folder_failure = example.make_folder_failure;
+    const std::filesystem::path data = folder.path() / "data" / "bidloom";
+    if (example.has_data_folder) system.data_folder = data;
     window.seller.type(sjis(u"＃新品＃"));
     window.seller.press("BT_1");
     window.seller.click("T_CNVGO");
     window.seller.press("BT_1");
-    window.seller.meanwhile([&] { system.output_folder_failure.reset(); });
+    window.seller.meanwhile([&] {
+        system.create_failure.reset();
+        system.make_folder_failure.reset();
+        system.data_folder = data;
+    });
     window.seller.press("BT_1");
     window.answers.push_back(answer::no);
     window.answers.push_back(answer::yes);
@@ -228,9 +294,8 @@ TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
 
     const std::string html = sjis(u"<B>新品</B><BR>\r\n");
     const std::filesystem::path beside = folder.path();
-    const std::filesystem::path data = system.data_folder;
-    if (example.failure) {
-        EXPECT_TRUE(told_system_error(window, *example.failure));
+    if (example.notice) {
+        EXPECT_TRUE(told_system_error(window, *example.notice));
         // The first Confirm stopped at the notice; the second, once the cause was gone, asked.
         EXPECT_EQ(window.questions.size(), 1u);
     } else {
@@ -247,18 +312,27 @@ TEST_P(confirm_puts_the_files, in_one_folder_as_the_system_allows) {
     EXPECT_FALSE(file(elsewhere / "bdl_html.txt").has_value());
     // The data folder is made only when the files go there.
     EXPECT_EQ(std::filesystem::exists(data), there == data);
+    // An installed copy never tries its own folder, not even to find out.
+    if (example.installed) {
+        EXPECT_TRUE(system.asked_to_create_in.empty());
+    }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     transfer, confirm_puts_the_files,
-    ::testing::Values(output_place{"writable_program_folder", true, std::nullopt, "program"},
-                      output_place{"refused_program_folder", false, std::nullopt, "data"},
-                      output_place{"full_disk_beside_the_program", true, 28, "program"},
-                      output_place{"full_disk_in_the_data_folder", false, 28, "data"}),
+    ::testing::Values(
+        output_place{"writable_program_folder", false, true, {}, {}, true, {}, "program"},
+        output_place{"refused_program_folder", false, false, {}, {}, true, {}, "data"},
+        output_place{"installed_copy_in_a_folder_it_may_write", true, true, {}, {}, true, {}, "data"},
+        output_place{"installed_copy_of_a_user_without_a_data_folder", true, true, {}, {}, false, ENOENT, "data"},
+        output_place{"full_disk_beside_the_program", false, true, ENOSPC, {}, true, ENOSPC, "program"},
+        output_place{"full_disk_in_the_data_folder", false, false, {}, ENOSPC, true, ENOSPC, "data"}),
     [](const auto& example) { return std::string(example.param.name); });
+// clang-format on
 
 TEST_F(transfer, a_failure_to_find_the_folder_names_its_own_line_and_keeps_the_text) {
-    system.output_folder_failure = 5;
+    system.create_failure = 5;
     window.seller.type("abc");
     window.seller.press("BT_1");
     window.seller.press("BT_1");

@@ -96,9 +96,14 @@ class test_services final : public platform::services {
     void replace_pair(platform::staged_file& first, platform::staged_file& second) override {
         real.replace_pair(first, second);
     }
-    fs::path::string_type output_folder(const fs::path::string_type& program_folder) override {
-        return real.output_folder(program_folder);
+    bool is_installed_copy(const fs::path::string_type& program_folder) override {
+        return real.is_installed_copy(program_folder);
     }
+    bool may_create_files_in(const fs::path::string_type& folder) override {
+        return real.may_create_files_in(folder);
+    }
+    fs::path user_data_folder() override { return real.user_data_folder(); }
+    void make_folder(const fs::path& folder) override { real.make_folder(folder); }
 
   private:
     fs::path folder_;

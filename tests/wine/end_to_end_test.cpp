@@ -1,10 +1,16 @@
 // bidloom.exe started as a user starts it, driven with real mouse and keyboard input under Wine.
 
+#include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "form/description/captions.hpp"
 #include "form/notices.hpp"
@@ -323,6 +329,53 @@ TEST_F(EndToEnd, AFileWithADoubleByteNameIsLoadedLineByLine) {
     running_program bidloom(folder.path, L"\"" + file.wstring() + L"\"");
     ready(bidloom);
     EXPECT_EQ(bidloom.text("ED_FORM"), content + "\r\n");
+}
+
+fs::path known_folder(REFKNOWNFOLDERID id) {
+    PWSTR found = nullptr;
+    fs::path folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found))) folder = found;
+    CoTaskMemFree(found);
+    return folder;
+}
+
+// A folder made for the test and removed with everything in it at its end.
+struct made_folder {
+    fs::path path;
+    explicit made_folder(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
+    ~made_folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// Installed under "Program Files", where this user may create files (as under Wine, or for an
+// administrator on Windows), the program still writes the files into the user's data folder.
+TEST_F(EndToEnd, AProgramUnderProgramFilesWritesTheFilesIntoTheDataFolder) {
+    const made_folder installed(known_folder(FOLDERID_ProgramFiles) /
+                                (L"Bidloom e2e " + std::to_wstring(GetCurrentProcessId())));
+    const fs::path data = known_folder(FOLDERID_LocalAppData) / L"Bidloom";
+    std::error_code ignored;
+    fs::remove(data / L"bdl_text.txt", ignored);
+    fs::remove(data / L"bdl_html.txt", ignored);
+    running_program bidloom(installed.path);
+    ready(bidloom);
+    type_into_edit_box(bidloom, L"abc", "abc");
+    click(bidloom.control("BT_1"));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == html_title(); }));
+    click(bidloom.control("BT_1"));
+    HWND box = bidloom.wait_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box_text(box), form::transferred_question);
+    EXPECT_EQ(file_content(data / L"bdl_text.txt"), "abc");
+    EXPECT_EQ(file_content(data / L"bdl_html.txt"), "abc<BR>\r\n");
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(installed.path)) beside.push_back(entry.path());
+    EXPECT_EQ(beside, std::vector<fs::path>{installed.path / L"bidloom.exe"});
+    running_program::answer(box, IDYES);
+    EXPECT_EQ(bidloom.wait_exit(), 0u);
+    fs::remove(data / L"bdl_text.txt", ignored);
+    fs::remove(data / L"bdl_html.txt", ignored);
 }
 
 TEST_F(EndToEnd, AProgramFolderWhoseNameHasABackslashSecondByteGetsTheFiles) {
