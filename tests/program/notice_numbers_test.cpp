@@ -155,10 +155,20 @@ class failing_services final : public platform::services {
         plan_.before("replace_pair");
         system_.replace_pair(first, second);
     }
-    std::filesystem::path::string_type output_folder(
-        const std::filesystem::path::string_type& program_folder) override {
-        plan_.before("output_folder");
-        return system_.output_folder(program_folder);
+    bool is_installed_copy(const std::filesystem::path::string_type& program_folder) override {
+        return system_.is_installed_copy(program_folder);
+    }
+    bool may_create_files_in(const std::filesystem::path::string_type& folder) override {
+        plan_.before("may_create_files_in");
+        return system_.may_create_files_in(folder);
+    }
+    std::filesystem::path user_data_folder() override {
+        plan_.before("user_data_folder");
+        return system_.user_data_folder();
+    }
+    void make_folder(const std::filesystem::path& folder) override {
+        plan_.before("make_folder");
+        system_.make_folder(folder);
     }
 
   private:
@@ -341,7 +351,7 @@ const numbered_site sites[] = {
     {"schedule_click_today", road::schedule, {"today", {}, 2}, 10},
     {"schedule_click_t_ctday", road::schedule, {"set_text", "T_CTDAY", 2}, 15},
     // Confirm.
-    {"confirm_folder", road::confirm, {"output_folder"}, 42},
+    {"confirm_folder", road::confirm, {"may_create_files_in"}, 42},
     {"confirm_box_read", road::confirm, {"get_text", "ED_FORM", 2}, 21},
     {"confirm_clipboard", road::confirm, {"put_on_clipboard"}, 22},
     {"confirm_text_file_staged", road::confirm, {"stage_file", {}, 1}, 24},
