@@ -204,12 +204,19 @@ std::string preview_warning_text(const preview_warning& warning);
 struct preview_document {
     std::vector<preview_block> blocks;
     std::vector<preview_warning> warnings;  // in the order of their lines
+    // The lines of the HTML after the most that was asked for, which the document leaves out.
+    std::size_t lines_left_out = 0;
 
     friend bool operator==(const preview_document&, const preview_document&) = default;
 };
 
 // The document that a browser lays out for the HTML (the box's text in HTML mode), read as a
-// browser reads a listing inside the body of a page.
-preview_document preview_document_of(std::string_view html);
+// browser reads a listing inside the body of a page; of a longer HTML, its first `most_lines`
+// lines (a window layer that cannot draw more in a moment says so with preview_left_out_text).
+preview_document preview_document_of(std::string_view html,
+                                     std::size_t most_lines = static_cast<std::size_t>(-1));
+
+// The line that a preview draws under a document that leaves lines out: how many (code page 932).
+std::string preview_left_out_text(std::size_t lines);
 
 }  // namespace bidloom::text

@@ -41,6 +41,8 @@ inline constexpr std::string_view preview_item = "\x83\x76\x83\x8C\x83\x72\x83\x
 
 // The preview window
 inline constexpr std::string_view preview_title = "\x83\x76\x83\x8C\x83\x72\x83\x85\x81\x5B"; // プレビュー
+// The check item that lays the listing out as wide as a phone's browser (375 CSS pixels)
+inline constexpr std::string_view phone_width_item = "\x83\x58\x83\x7D\x83\x7A\x95\x9D"; // スマホ幅
 
 // Font faces
 inline constexpr std::string_view gothic_face = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"; // ＭＳ ゴシック
