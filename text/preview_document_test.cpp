@@ -197,7 +197,8 @@ std::string block_notation(const preview_block& b) {
     if (b.is == preview_block::kind::rule) {
         const preview_rule& r = b.rule;
         if (r.align != preview_align::center) parts.push_back(align_word(r.align));
-        if (r.width.in != preview_length::unit::none) parts.push_back("width=" + length_word(r.width));
+        if (r.width.in != preview_length::unit::none)
+            parts.push_back("width=" + length_word(r.width));
         if (r.size != 2) parts.push_back("size=" + number(r.size));
         if (!r.shade) parts.push_back("noshade");
         if (r.colour) parts.push_back(hex(*r.colour));
@@ -227,8 +228,10 @@ std::string block_notation(const preview_block& b) {
             if (cell.vertical_align == preview_vertical_align::bottom) c.push_back("bottom");
             if (cell.vertical_align == preview_vertical_align::baseline) c.push_back("baseline");
             if (cell.background) c.push_back("bg" + hex(*cell.background));
-            if (cell.width.in != preview_length::unit::none) c.push_back("width=" + length_word(cell.width));
-            if (cell.height.in != preview_length::unit::none) c.push_back("height=" + length_word(cell.height));
+            if (cell.width.in != preview_length::unit::none)
+                c.push_back("width=" + length_word(cell.width));
+            if (cell.height.in != preview_length::unit::none)
+                c.push_back("height=" + length_word(cell.height));
             if (cell.no_wrap) c.push_back("nowrap");
             out += "CELL" + attributes(c) + "{" + blocks_notation(cell.blocks) + "}";
         }
@@ -245,9 +248,8 @@ std::string blocks_notation(const std::vector<preview_block>& blocks) {
 
 std::string warnings_notation(const std::vector<preview_warning>& warnings) {
     std::string out;
-    static const char* const kinds[] = {"left_open",         "hides_text",
-                                        "moved_out_of_table", "unknown_tag",
-                                        "unknown_colour",    "became_reference",
+    static const char* const kinds[] = {"left_open",        "hides_text",     "moved_out_of_table",
+                                        "unknown_tag",      "unknown_colour", "became_reference",
                                         "over_colour_limit"};
     for (const preview_warning& w : warnings) {
         if (!out.empty()) out += ";";
@@ -314,7 +316,8 @@ std::vector<example> document_examples() {
     std::vector<example> all;
     for (const char* file : {"/preview_inline.txt", "/preview_blocks.txt", "/preview_tables.txt",
                              "/preview_warnings.txt"}) {
-        const std::vector<example> some = testing::load_examples(std::string(BIDLOOM_FIXTURES) + file);
+        const std::vector<example> some =
+            testing::load_examples(std::string(BIDLOOM_FIXTURES) + file);
         all.insert(all.end(), some.begin(), some.end());
     }
     return all;

@@ -267,9 +267,16 @@ class layout {
             case t::img:
                 paragraph(n.begin, n.end).image(image_of(n), run_style(s));
                 return;
-            case t::textarea:
-                paragraph(n.begin, n.end).image(field_of(id), run_style(s));
+            case t::textarea: {
+                // A form's field: black in the small monospace face of form controls.
+                preview_style field = run_style(s);
+                field.colour = 0x000000;
+                field.size = 13.333333333333334;
+                field.monospace = true;
+                field.face.clear();
+                paragraph(n.begin, n.end).image(field_of(id), field);
                 return;
+            }
             case t::hr:
                 rule(id, s);
                 return;
