@@ -423,7 +423,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
     s.background = parent.background;
     s.display = css_display::inline_;
 
-    const html_tag tag = e.foreign ? (e.tag == t::math ? t::math : t::svg) : e.tag;
+    // Of SVG and MathML, an SVG picture draws nothing the preview draws (its subtree is left out
+    // with it); MathML's text is drawn as text.
+    const html_tag tag = e.foreign ? (e.tag == t::svg ? t::svg : t::other) : e.tag;
     declarations_state state;
     bool own_underline = false;
     bool own_strike = false;
@@ -546,7 +548,6 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         case t::search:
         case t::summary:
         case t::details:
-        case t::marquee:
         case t::body:
         case t::html:
             s.display = css_display::block;
@@ -636,6 +637,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
             break;
         case t::abbr:
             if (attribute(e, "title") != nullptr) own_underline = true;
+            break;
+        case t::rt:
+            state.size = {size_value::kind::relative, 0.5};
             break;
         case t::other:
             if (e.name == "mark") {

@@ -56,9 +56,9 @@ struct walker {
                 this->blocks(t.caption, prefix + table + "caption");
                 for (std::size_t r = 0; r < t.rows.size(); ++r) {
                     for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
-                        this->blocks(t.rows[r].cells[c].blocks, prefix + table + "r" +
-                                                                    std::to_string(r) + "c" +
-                                                                    std::to_string(c));
+                        this->blocks(
+                            t.rows[r].cells[c].blocks,
+                            prefix + table + "r" + std::to_string(r) + "c" + std::to_string(c));
                     }
                 }
             }
@@ -382,10 +382,9 @@ agreement compare(const drawn_listing& browser, const drawn_listing& drawn, doub
                 }
             };
             check(0, true);
-            const bool same_step =
-                p == 0 ? b.line == d.line
-                       : (b.line - characters[pairs[p - 1].first]->line ==
-                          d.line - other[pairs[p - 1].second]->line);
+            const bool same_step = p == 0 ? b.line == d.line
+                                          : (b.line - characters[pairs[p - 1].first]->line ==
+                                             d.line - other[pairs[p - 1].second]->line);
             check(1, same_step);
             check(2, b.colour == d.colour);
             check(3, (b.weight >= 600) == (d.weight >= 600));

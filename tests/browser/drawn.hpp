@@ -23,9 +23,9 @@
 namespace bidloom::testing {
 
 struct drawn_character {
-    std::string cell = "-";  // as walk.js names it
-    std::size_t line = 0;    // in its cell
-    char32_t code = 0;       // 0xFFFC: an image or a text field
+    std::string cell = "-";               // as walk.js names it
+    std::size_t line = 0;                 // in its cell
+    char32_t code = 0;                    // 0xFFFC: an image or a text field
     std::optional<std::uint32_t> colour;  // nothing: the page's own
     int weight = 400;
     bool italic = false;
@@ -56,9 +56,9 @@ std::vector<drawn_listing> chromium_layout(const std::vector<std::string>& html,
 
 // How far what is drawn agrees with what Chromium drew.
 struct agreement {
-    static constexpr const char* properties[] = {"text",      "line and cell", "colour",
-                                                 "weight",    "slant",         "underline",
-                                                 "strike",    "size",          "alignment"};
+    static constexpr const char* properties[] = {"text",   "line and cell", "colour",
+                                                 "weight", "slant",         "underline",
+                                                 "strike", "size",          "alignment"};
     static constexpr std::size_t count = 9;
     std::size_t characters = 0;  // that Chromium drew
     std::array<std::size_t, count> characters_agreeing{};
