@@ -15,8 +15,7 @@ namespace {
 using token_kind = html_token::kind;
 using t = html_tag;
 
-constexpr std::size_t marker = no_node;  // in the list of active formatting elements
-constexpr std::size_t deepest = 512;     // Chromium's depth of the tree
+constexpr std::size_t deepest = 512;  // Chromium's depth of the tree
 
 bool one_of(html_tag tag, std::initializer_list<html_tag> tags) {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();

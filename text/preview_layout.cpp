@@ -126,9 +126,10 @@ preview_align block_align(css_align align) {
     }
 }
 
+// Text of CSS blanks alone, which draws nothing where no line has begun (a form feed is drawn).
 bool is_blank_text(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; });
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 // Where the blocks of one flow go (the page, a cell, a caption), with the margin that waits for
