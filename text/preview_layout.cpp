@@ -427,16 +427,12 @@ class layout {
         block.table.emplace_back();
         preview_table& table = block.table.back();
         const std::string align = attribute(n, "align") ? plain_lower(*attribute(n, "align")) : "";
-        if (align == "left") {
-            table.align = preview_align::left;
-        } else if (align == "right") {
+        // Its own ALIGN, else where the text around moves it (CENTER, ALIGN on a DIV).
+        const bool own = align == "left" || align == "right" || align == "center";
+        if (align == "right" || (!own && context_.align == css_align::webkit_right)) {
             table.align = preview_align::right;
-        } else if (align == "center") {
+        } else if (align == "center" || (!own && context_.align == css_align::webkit_center)) {
             table.align = preview_align::center;
-        } else if (context_.align == css_align::webkit_center) {
-            table.align = preview_align::center;
-        } else if (context_.align == css_align::webkit_right) {
-            table.align = preview_align::right;
         }
         if (const std::string* border = attribute(n, "border")) {
             const auto number = integer_attribute(border);
