@@ -41,6 +41,8 @@ inline constexpr std::string_view preview_item = "\x83\x76\x83\x8C\x83\x72\x83\x
 
 // The preview window
 inline constexpr std::string_view preview_title = "\x83\x76\x83\x8C\x83\x72\x83\x85\x81\x5B"; // プレビュー
+// The check item that lays the listing out as wide as a phone's browser (375 CSS pixels)
+inline constexpr std::string_view phone_width_item = "\x83\x58\x83\x7D\x83\x7A\x95\x9D"; // スマホ幅
 
 // What a screen reader is told of the auction's length, before its value
 inline constexpr std::string_view auction_length_words = "\x83\x49\x81\x5B\x83\x4E\x83\x56\x83\x87\x83\x93\x8A\xFA\x8A\xD4"; // オークション期間
