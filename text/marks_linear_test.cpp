@@ -181,13 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                       repeated("references", "&#x1&am&"), repeated("blanks", " \r\n\t<BR>")),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-// The parser's result for deep nesting, in full.
-TEST(Pathological, DeepNestingKeepsEveryLevel) {
+// The parser's result for deep nesting, in full: each BIG 1.2 times larger, up to the largest
+// type Chromium draws.
+TEST(Pathological, DeepNestingGrowsToTheLargestType) {
     const auto lines =
         preview_lines(repeat("<BIG>", repetitions) + "x" + repeat("</BIG>", repetitions) + "y");
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 2u);
-    EXPECT_EQ(lines[0][0].style.big, static_cast<int>(repetitions));
+    EXPECT_EQ(lines[0][0].style.size, 10000.0);
     EXPECT_EQ(lines[0][1].text, "y");
     EXPECT_EQ(lines[0][1].style, preview_style{});
 }

@@ -44,7 +44,7 @@ struct preview_style {
     bool monospace = false;  // TT, CODE, KBD, SAMP, PRE
     bool link = false;       // inside A HREF
     preview_baseline baseline = preview_baseline::normal;  // SUP, SUB
-    double size = 16.0;      // the computed font size in CSS pixels
+    double size = 16.0;                                    // the computed font size in CSS pixels
     // The text's colour; nothing for the page's own (black). A link without a colour of its own
     // has the link colour here.
     std::optional<preview_colour> colour;
@@ -57,11 +57,18 @@ struct preview_style {
     friend bool operator==(const preview_style&, const preview_style&) = default;
 };
 
-// An image, drawn as a box of its size holding its ALT text; nothing is fetched.
+// An image, drawn as a box of its size holding its ALT text; nothing is fetched. Where the HTML
+// gives neither WIDTH nor HEIGHT, both are 0: the box is as large as its ALT text, as a browser
+// draws an image that it could not load (a small empty box where there is no ALT text); where it
+// gives one, the box is square.
+//
+// A TEXTAREA is drawn as such a box too (`field`): its text, blanks and line ends kept, in a
+// monospace face of 13.33 px from its top left.
 struct preview_image {
     double width = 0.0;
     double height = 0.0;
-    std::string alt;  // code page 932
+    std::string alt;  // code page 932; a character beyond it as its reference "&#N;"
+    bool field = false;
 
     friend bool operator==(const preview_image&, const preview_image&) = default;
 };
@@ -182,8 +189,8 @@ bool operator==(const preview_block&, const preview_block&);
 // Something the buyer will see that the seller likely did not mean, at a line of the box.
 struct preview_warning {
     enum class kind : std::uint8_t {
-        left_open,           // a tag left open runs to the end of the listing (<S>, <B>, <FONT>, <CENTER>)
-        hides_text,          // a tag that hides the text after it (<TEMPLATE>, <TEXTAREA>, <!-- ...)
+        left_open,   // a tag left open runs to the end of the listing (<S>, <B>, <FONT>, <CENTER>)
+        hides_text,  // a tag that hides the text after it (<TEMPLATE>, <TEXTAREA>, <!-- ...)
         moved_out_of_table,  // text or <BR> in a table outside every cell, drawn before the table
         unknown_tag,         // a tag that no browser knows: it and its name draw nothing
         unknown_colour,      // a colour name that browsers do not know

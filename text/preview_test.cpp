@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "text/testing/cp932.hpp"
@@ -21,13 +22,15 @@ std::string notation(const std::vector<preview_line>& lines) {
         for (const preview_run& run : lines[n]) {
             std::string style;
             if (run.style.bold) style += "b,";
-            if (run.style.big == 1) style += "big,";
-            if (run.style.big > 1) style += "big" + std::to_string(run.style.big) + ",";
+            const long big = std::lround(std::log(run.style.size / 16) / std::log(1.2));
+            if (big == 1) style += "big,";
+            if (big > 1) style += "big" + std::to_string(big) + ",";
             if (run.style.colour) {
                 char colour[9];
                 std::snprintf(colour, sizeof colour, "#%06X", *run.style.colour);
                 style += std::string(colour) + ",";
             }
+            if (!run.style.face.empty()) style += "face=" + readable(run.style.face) + ",";
             std::string text;
             if (run.character != 0) {
                 char code[16];

@@ -61,8 +61,7 @@ QTextCharFormat format_of(const text::preview_style& style) {
     const std::uint32_t rgb = style.colour.value_or(0x000000);
     format.setForeground(QColor(static_cast<int>((rgb >> 16) & 0xFF),
                                 static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)));
-    format.setFontPointSize(preview_base_pixels * std::pow(preview_big_step, style.big) *
-                            points_per_pixel);
+    format.setFontPointSize(style.size * points_per_pixel);
     return format;
 }
 

@@ -44,9 +44,8 @@ constexpr COLORREF paper = RGB(255, 255, 255);
 
 // RTF gives character heights in half points, of the system's dots per inch, which the control
 // draws at.
-long half_points(int big, int dpi) {
-    const double pixels =
-        preview_text_pixels * std::pow(1.2, big) * dpi / static_cast<double>(described_dpi);
+long half_points(double css_pixels, int dpi) {
+    const double pixels = css_pixels * dpi / static_cast<double>(described_dpi);
     const double points = pixels * 72.0 / system_dpi();
     return std::min(std::lround(points * 2), largest_half_points);
 }
@@ -99,7 +98,7 @@ std::string preview_rtf(const std::vector<text::preview_line>& lines, std::size_
         for (const text::preview_run& run : lines[line]) {
             body += run.style.bold ? "{\\b" : "{";
             body += "\\cf" + std::to_string(colour_number(run.style));
-            body += "\\fs" + std::to_string(half_points(run.style.big, dpi)) + ' ';
+            body += "\\fs" + std::to_string(half_points(run.style.size, dpi)) + ' ';
             append_rtf_text(body, preview_run_text(run));
             body += '}';
         }
@@ -111,7 +110,8 @@ std::string preview_rtf(const std::vector<text::preview_line>& lines, std::size_
     for (const std::uint32_t rgb : colours)
         rtf += "\\red" + std::to_string((rgb >> 16) & 0xFF) + "\\green" +
                std::to_string((rgb >> 8) & 0xFF) + "\\blue" + std::to_string(rgb & 0xFF) + ';';
-    rtf += "}\n\\pard\\plain\\f0\\cf1\\fs" + std::to_string(half_points(0, dpi)) + ' ';
+    rtf += "}\n\\pard\\plain\\f0\\cf1\\fs" + std::to_string(half_points(preview_text_pixels, dpi)) +
+           ' ';
     return rtf + body + '}';
 }
 

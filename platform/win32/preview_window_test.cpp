@@ -243,14 +243,29 @@ TEST_F(PreviewTest, FollowsTheBoxAndTheTitleOnceTheChangeIsHandled) {
 TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScale) {
     HWND view = view_of(open_preview());
     ASSERT_NE(view, nullptr);
-    const text::preview_style page{}, bold{true, 0, {}}, red{false, 0, 0xFF0000},
-        big_bold_blue{true, 2, 0x0000FF}, big{false, 1, {}};
+    const auto style = [](bool bold, double size, std::optional<std::uint32_t> colour) {
+        text::preview_style s;
+        s.bold = bold;
+        s.size = size;
+        s.colour = colour;
+        return s;
+    };
+    const auto run = [](const text::preview_style& s, std::string text, char32_t character) {
+        text::preview_run r;
+        r.style = s;
+        r.text = std::move(text);
+        r.character = character;
+        return r;
+    };
+    const text::preview_style page{}, bold = style(true, 16, std::nullopt),
+                                      red = style(false, 16, 0xFF0000),
+                                      big_bold_blue = style(true, 16 * 1.2 * 1.2, 0x0000FF),
+                                      big = style(false, 16 * 1.2, std::nullopt);
     const std::vector<text::preview_line> lines = {
-        {{page, "plain ", 0}, {bold, "bold", 0}, {red, " red", 0}, {big, "big", 0}},
+        {run(page, "plain ", 0), run(bold, "bold", 0), run(red, " red", 0), run(big, "big", 0)},
         {},
-        {{big_bold_blue, "\x83\x75\x83\x8B\x81\x5B", 0} /* ブルー */,
-         {page, "", U'\U0001F600'},
-         {red, "", U'\xE9'}},
+        {run(big_bold_blue, "\x83\x75\x83\x8B\x81\x5B", 0) /* ブルー */,
+         run(page, "", U'\U0001F600'), run(red, "", U'\xE9')},
         {},  // after a last line break: not drawn
     };
     // Twips at 96 dots an inch: 16 pixels are 12 points, each BIG 1.2 times more, to the nearest
@@ -275,7 +290,7 @@ TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScal
                           });
     }
     // A listing that looks like RTF is text all the same.
-    show_preview_lines(view, {{{page, "{\\rtf1 x}", 0}}}, 96);
+    show_preview_lines(view, {{run(page, "{\\rtf1 x}", 0)}}, 96);
     EXPECT_EQ(shown_text(view), L"{\\rtf1 x}");
     show_preview_lines(view, {}, 96);
     EXPECT_EQ(shown_text(view), L"");

@@ -193,8 +193,8 @@ std::vector<drawn> preview_characters(std::string_view html) {
                 if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units.size()) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (units[++k] - 0xDC00);
                 }
-                out.push_back({n, same_character(c), run.style.bold, std::pow(1.2, run.style.big),
-                               run.style.colour});
+                out.push_back(
+                    {n, same_character(c), run.style.bold, run.style.size / 16, run.style.colour});
             }
         }
     }

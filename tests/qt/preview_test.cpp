@@ -318,21 +318,32 @@ class preview_test : public QObject {
     void each_run_reaches_the_document_in_its_style() {
         using bidloom::text::preview_run;
         using bidloom::text::preview_style;
+        const auto style = [](bool bold, double size, std::optional<std::uint32_t> colour) {
+            preview_style s;
+            s.bold = bold;
+            s.size = size;
+            s.colour = colour;
+            return s;
+        };
+        const auto run = [](const preview_style& s, std::string text, char32_t character) {
+            preview_run r;
+            r.style = s;
+            r.text = std::move(text);
+            r.character = character;
+            return r;
+        };
         const preview_style plain;
-        const preview_style big{false, 1, std::nullopt};
-        const preview_style bigger{false, 2, std::nullopt};
-        const preview_style red{false, 0, 0xFF0000};
-        const preview_style red_bold{true, 0, 0xFF0000};
-        const preview_style bold{true, 0, std::nullopt};
+        const preview_style big = style(false, 16 * 1.2, std::nullopt);
+        const preview_style bigger = style(false, 16 * 1.2 * 1.2, std::nullopt);
+        const preview_style red = style(false, 16, 0xFF0000);
+        const preview_style red_bold = style(true, 16, 0xFF0000);
+        const preview_style bold = style(true, 16, std::nullopt);
         const std::vector<bidloom::text::preview_line> lines{
-            {{big, cp932("大きい"), 0}},
-            {{red, cp932("赤"), 0},
-             {red_bold, cp932("赤太"), 0},
-             {bold, cp932("太"), 0},
-             {bold, {}, U'\U0001F600'},
-             {plain, cp932(" 並"), 0}},
+            {run(big, cp932("大きい"), 0)},
+            {run(red, cp932("赤"), 0), run(red_bold, cp932("赤太"), 0), run(bold, cp932("太"), 0),
+             run(bold, {}, U'\U0001F600'), run(plain, cp932(" 並"), 0)},
             {},
-            {{bigger, cp932("特大 "), 0}, {bigger, {}, U'&'}},
+            {run(bigger, cp932("特大 "), 0), run(bigger, {}, U'&')},
         };
         QTextDocument document;
         platform::qt::draw_preview(document, lines);

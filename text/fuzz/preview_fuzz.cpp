@@ -39,17 +39,16 @@ bool is_blank(char c) {
 }
 
 void check_runs(std::string_view html, const std::vector<preview_line>& lines) {
-    const bool may_bold = contains_ignoring_case(html, "<b");
-    const bool may_big = contains_ignoring_case(html, "<big");
-    const bool may_colour = contains_ignoring_case(html, "<font");
+    // Only a tag styles text.
+    const bool tags = html.find('<') != std::string_view::npos;
     std::size_t text_bytes = 0;
     for (const preview_line& line : lines) {
         bool blank_before = true;  // a line starts as after a blank
         for (std::size_t k = 0; k < line.size(); ++k) {
             const auto& run = line[k];
-            FUZZ_CHECK(!run.style.bold || may_bold);
-            FUZZ_CHECK(run.style.big >= 0 && (run.style.big == 0 || may_big));
-            FUZZ_CHECK(!run.style.colour || (may_colour && *run.style.colour <= 0xFFFFFF));
+            FUZZ_CHECK(tags || run.style == preview_style{});
+            FUZZ_CHECK(run.style.size > 0 && run.style.size < 1e300);
+            FUZZ_CHECK(!run.style.colour || *run.style.colour <= 0xFFFFFF);
             if (run.character != 0) {
                 FUZZ_CHECK(run.text.empty());
                 FUZZ_CHECK(run.character >= 0x80 && run.character <= 0x10FFFF);
@@ -222,7 +221,7 @@ struct plain_reading {
         preview_style s;
         for (const std::size_t e : open) {
             if (elements[e].kind == 0) s.bold = true;
-            if (elements[e].kind == 1) ++s.big;
+            if (elements[e].kind == 1) s.size *= 1.2;
             if (elements[e].colour) s.colour = elements[e].colour;
         }
         lines.back().push_back(s);
