@@ -46,13 +46,19 @@ using extent = preview_drawing::extent;
 // items before it.
 constexpr int most_hidden_items = 1000;
 
-// What an image run draws: a box of its size, holding its ALT text.
+// What an image run draws: a box of its size, holding its ALT text (a TEXTAREA's text, for a
+// field).
 constexpr int image_box_object = QTextFormat::UserObject + 1;
 constexpr int image_width_property = QTextFormat::UserProperty + 1;
 constexpr int image_height_property = QTextFormat::UserProperty + 2;
 constexpr int image_alt_property = QTextFormat::UserProperty + 3;
-// An image without a size of its own, as Chromium draws a missing one.
-constexpr double image_default_side = 20.0;
+constexpr int image_field_property = QTextFormat::UserProperty + 4;
+// An image without a size or an ALT text of its own, as Chromium draws one that it could not load.
+constexpr double image_empty_side = 16.0;
+// Around the ALT text of an image without a size of its own.
+constexpr double image_alt_margin = 2.0;
+// A field's text, in a monospace face.
+constexpr double field_text_pixels = 13.333;
 
 struct piece {
     enum class kind : std::uint8_t { line, rule, table };
@@ -285,15 +291,31 @@ QString run_text(const text::preview_run& run) {
     return qstring(cp932_to_utf16(run.text));
 }
 
+// An ALT text, its references to characters beyond code page 932 ("&#N;") as those characters.
+QString alt_text(std::string_view alt) {
+    QString out = qstring(cp932_to_utf16(alt));
+    for (qsizetype at = out.indexOf("&#"); at >= 0; at = out.indexOf("&#", at + 1)) {
+        const qsizetype end = out.indexOf(';', at + 2);
+        if (end < 0) break;
+        bool number = false;
+        const uint code = out.mid(at + 2, end - at - 2).toUInt(&number);
+        if (!number || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            continue;
+        }
+        const char32_t character = code;
+        out.replace(at, end - at + 1, QString::fromUcs4(&character, 1));
+    }
+    return out;
+}
+
 QTextCharFormat run_format(const text::preview_run& run) {
     QTextCharFormat format = char_format_of(run.style);
     if (run.image) {
         format.setObjectType(image_box_object);
-        format.setProperty(image_width_property,
-                           run.image->width > 0 ? run.image->width : image_default_side);
-        format.setProperty(image_height_property,
-                           run.image->height > 0 ? run.image->height : image_default_side);
-        format.setProperty(image_alt_property, qstring(cp932_to_utf16(run.image->alt)));
+        format.setProperty(image_width_property, std::max(0.0, run.image->width));
+        format.setProperty(image_height_property, std::max(0.0, run.image->height));
+        format.setProperty(image_alt_property, alt_text(run.image->alt));
+        format.setProperty(image_field_property, run.image->field);
     }
     return format;
 }
@@ -850,30 +872,52 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
     return extents;
 }
 
-// Draws an image run: a thin frame of the image's size and its ALT text inside, clipped to it.
+// Draws an image run: a thin frame of the image's size and its ALT text inside, clipped to it; an
+// image without a size of its own as large as its ALT text. A field: a white box with its text from
+// its top left.
 class image_box final : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 
   public:
     using QObject::QObject;
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
-        return {format.doubleProperty(image_width_property),
-                format.doubleProperty(image_height_property)};
+    QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override {
+        const double width = format.doubleProperty(image_width_property);
+        const double height = format.doubleProperty(image_height_property);
+        if (width > 0 || height > 0) return {width, height};
+        const QString alt = format.stringProperty(image_alt_property);
+        if (alt.isEmpty()) return {image_empty_side, image_empty_side};
+        const QFontMetricsF metrics(text_font(document, format));
+        return {metrics.horizontalAdvance(alt) + 2 * image_alt_margin,
+                metrics.height() + 2 * image_alt_margin};
     }
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,
                     const QTextFormat& format) override {
         painter->save();
+        const bool field = format.boolProperty(image_field_property);
+        if (field) painter->fillRect(rect, Qt::white);
         painter->setPen(QColor(0xA0, 0xA0, 0xA0));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         painter->setClipRect(rect);
-        const QTextCharFormat look = format.toCharFormat();
-        painter->setFont(look.font());
-        painter->setPen(look.foreground().color());
-        painter->drawText(rect.adjusted(2, 2, -2, -2), Qt::TextWordWrap,
-                          format.stringProperty(image_alt_property));
+        painter->setFont(text_font(document, format));
+        painter->setPen(field ? QColor(Qt::black) : format.toCharFormat().foreground().color());
+        painter->drawText(
+            rect.adjusted(image_alt_margin, image_alt_margin, -image_alt_margin, -image_alt_margin),
+            Qt::TextWordWrap | (field ? Qt::TextExpandTabs : 0),
+            format.stringProperty(image_alt_property));
         painter->restore();
+    }
+
+  private:
+    static QFont text_font(const QTextDocument* document, const QTextFormat& format) {
+        QFont font = format.toCharFormat().font().resolve(document->defaultFont());
+        if (format.boolProperty(image_field_property)) {
+            font.setFamilies(monospace_families());
+            font.setStyleHint(QFont::Monospace);
+            font.setPointSizeF(field_text_pixels * points_per_pixel);
+        }
+        return font;
     }
 };
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -289,38 +290,6 @@ std::string difference(const std::vector<drawn>& preview, const std::vector<draw
     return {};
 }
 
-// The code points of UTF-8 text that is known to be well formed.
-std::vector<char32_t> code_points(std::string_view utf8) {
-    std::vector<char32_t> out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
-        for (std::size_t k = 1; k < length && at + k < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-        out.push_back(c);
-        at += length;
-    }
-    return out;
-}
-
-// A JSON string from `at` (its opening quote) on, as UTF-8; `at` moves past its closing quote.
-std::string json_string(std::string_view json, std::size_t& at) {
-    std::string out;
-    for (++at; at < json.size() && json[at] != '"'; ++at) {
-        // A backslash takes the next character as it is, or four hexadecimal digits after a u.
-        if (json[at] == '\\' && json[++at] == 'u') {
-            append_utf8(out, static_cast<char32_t>(
-                                 std::stoul(std::string(json.substr(at + 1, 4)), nullptr, 16)));
-            at += 4;
-        } else {
-            out += json[at];
-        }
-    }
-    ++at;
-    return out;
-}
-
 // The page's own colour and black are one colour to the Qt preview, which draws the page black.
 std::vector<drawn> page_colour_as_black(std::vector<drawn> characters) {
     for (drawn& d : characters)
@@ -328,12 +297,13 @@ std::vector<drawn> page_colour_as_black(std::vector<drawn> characters) {
     return characters;
 }
 
-// What the Qt preview window drew for each case, as qt_preview_lines reads it back from the
+// What the Qt preview window drew for each case, as qt_preview_characters reads it back from the
 // window: one launch for every case.
 std::map<std::size_t, std::vector<drawn>> qt_characters(const std::vector<page_case>& cases,
                                                         const fs::path& folder,
                                                         std::string& fault) {
-    std::string command = "timeout 120 '" BIDLOOM_QT_PREVIEW_LINES "'";
+    // Laid out wide enough that no line wraps, as the page lays the cases out.
+    std::string command = "timeout 120 '" BIDLOOM_QT_PREVIEW_CHARACTERS "' --width 20000";
     for (std::size_t n = 0; n < cases.size(); ++n) {
         const fs::path file = folder / (std::to_string(n) + ".html");
         std::ofstream(file, std::ios::binary) << cases[n].html;
@@ -348,33 +318,38 @@ std::map<std::size_t, std::vector<drawn>> qt_characters(const std::vector<page_c
     }
     std::stringstream lines(read_file(folder / "qt.txt"));
     std::string line;
-    std::size_t index = 0, line_number = 0;
+    std::size_t index = 0;
     while (std::getline(lines, line)) {
         if (line.starts_with("# ")) {
             index = std::stoul(fs::path(line.substr(2)).stem().string());
-            line_number = 0;
             out[index];
             continue;
         }
-        // [{"text":"...","colour":"#rrggbb","weight":700,"size":19.2},...]
-        for (std::size_t at = line.find("{\"text\":"); at != std::string::npos;
-             at = line.find("{\"text\":", at)) {
-            at += 8;
-            const std::string text = json_string(line, at);
-            unsigned colour = 0;
-            int weight = 0;
-            double size = 0;
-            if (std::sscanf(line.c_str() + at, ",\"colour\":\"#%6x\",\"weight\":%d,\"size\":%lf",
-                            &colour, &weight, &size) != 3) {
-                fault = "cannot read the drawn line \"" + line + "\"";
-                return out;
-            }
-            for (const char32_t c : code_points(text)) {
-                out[index].push_back({line_number, same_character(c), weight >= 600, size / 16,
-                                      colour == 0 ? std::nullopt : std::optional(colour)});
-            }
+        // {"code":"8d4a","line":0,...,"colour":"#rrggbb","weight":700,...,"size":19.2,...}
+        unsigned code = 0;
+        std::size_t line_number = 0;
+        unsigned colour = 0;
+        int weight = 0;
+        double size = 0;
+        const auto field = [&line](const char* name) {
+            const std::size_t at = line.find(std::string("\"") + name + "\":");
+            return at == std::string::npos ? nullptr : line.c_str() + at + std::strlen(name) + 3;
+        };
+        const char* c = field("code");
+        const char* l = field("line");
+        const char* k = field("colour");
+        const char* w = field("weight");
+        const char* z = field("size");
+        if (c == nullptr || l == nullptr || k == nullptr || w == nullptr || z == nullptr ||
+            std::sscanf(c, "\"%x\"", &code) != 1 || std::sscanf(l, "%zu", &line_number) != 1 ||
+            std::sscanf(k, "\"#%6x\"", &colour) != 1 || std::sscanf(w, "%d", &weight) != 1 ||
+            std::sscanf(z, "%lf", &size) != 1) {
+            fault = "cannot read the drawn character \"" + line + "\"";
+            return out;
         }
-        ++line_number;
+        out[index].push_back({line_number, same_character(static_cast<char32_t>(code)),
+                              weight >= 600, size / 16,
+                              colour == 0 ? std::nullopt : std::optional(colour)});
     }
     return out;
 }

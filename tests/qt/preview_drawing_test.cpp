@@ -279,26 +279,36 @@ class preview_drawing_test : public QObject {
                 "(hidden) align1 margins 0,0,0,0 empty0px"));
     }
 
-    // An image: a box of its size (or a default) that holds its ALT text.
+    // An image: a box of its size that holds its ALT text (a reference in it as its character);
+    // without a size, as large as its ALT text, or a small box where it has none. A field: a box
+    // of its size.
     void images_are_boxes_of_their_size() {
         QTextDocument into;
         preview_drawing drawing(into);
-        drawing.draw(document({paragraph({{run("a"), image(120, 30, "写真"), image(0, 0, "")}})}));
-        into.setTextWidth(400);
+        text::preview_run field = image(200, 40, "a  b");
+        field.image->field = true;
+        drawing.draw(document({paragraph({{run("a"), image(120, 30, "写真&#128512;"),
+                                           image(0, 0, "写真"), image(0, 0, ""), field}})}));
+        into.setTextWidth(1000);
         const QTextBlock block = into.firstBlock();
-        QCOMPARE(block.text(), QString("a") + QChar::ObjectReplacementCharacter +
-                                   QChar::ObjectReplacementCharacter);
-        auto it = block.begin();
-        ++it;
-        QCOMPARE(described_run(it.fragment()),
-                 QString::fromUtf8("\"[obj]\"{400 16px #000000 object4097 120 30 写真}"));
-        // Laid out as wide as the boxes: the line's width is the text's and both boxes'.
+        const QChar object = QChar::ObjectReplacementCharacter;
+        QCOMPARE(block.text(), QString("a") + object + object + object + object);
+        QStringList runs;
+        for (auto it = block.begin(); !it.atEnd(); ++it) runs << described_run(it.fragment());
+        QCOMPARE(runs.join('\n'),
+                 QString::fromUtf8("\"a\"{400 16px #000000}\n"
+                                   "\"[obj]\"{400 16px #000000 object4097 120 30 写真😀 false}\n"
+                                   "\"[obj]\"{400 16px #000000 object4097 0 0 写真 false}\n"
+                                   "\"[obj]\"{400 16px #000000 object4097 0 0  false}\n"
+                                   "\"[obj]\"{400 16px #000000 object4097 200 40 a  b true}"));
+        // Laid out as wide as the boxes: the line's width is the text's and the boxes'.
+        const QFontMetricsF metrics(block.begin().fragment().charFormat().font());
+        const qreal alt = metrics.horizontalAdvance(QString::fromUtf8("写真")) + 4;
         const QTextLine line = block.layout()->lineAt(0);
-        const qreal a = QFontMetricsF(into.firstBlock().begin().fragment().charFormat().font())
-                            .horizontalAdvance('a');
-        QVERIFY2(qAbs(line.naturalTextWidth() - (a + 120 + 20)) < 1,
+        QVERIFY2(qAbs(line.naturalTextWidth() -
+                      (metrics.horizontalAdvance('a') + 120 + alt + 16 + 200)) < 1,
                  qPrintable(QString::number(line.naturalTextWidth())));
-        QVERIFY(line.height() >= 30);
+        QVERIFY(line.height() >= 40);
     }
 
     // Whatever the drawing was, a drawing of the next document is the drawing of that document

@@ -37,7 +37,7 @@ inline QString described_run(const QTextFragment& fragment) {
     if (f.isAnchor()) look << "link";
     if (f.objectType() != QTextFormat::NoObject) {
         look << "object" + QString::number(f.objectType());
-        for (int p = QTextFormat::UserProperty + 1; p <= QTextFormat::UserProperty + 3; ++p) {
+        for (int p = QTextFormat::UserProperty + 1; p <= QTextFormat::UserProperty + 4; ++p) {
             look << f.property(p).toString();
         }
     }

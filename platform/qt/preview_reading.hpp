@@ -1,0 +1,55 @@
+#pragma once
+// What the preview window draws, read back from its QTextDocument: every character with its place
+// and look, as a browser comparison sets it beside what a browser draws, and the text attributes
+// of a run as a screen reader reads them over the accessibility bus.
+
+#include <QColor>
+#include <QMap>
+#include <QString>
+#include <vector>
+
+class QTextDocument;
+
+namespace bidloom::platform::qt {
+
+// One character that the preview draws (an image is U+FFFC).
+struct drawn_character {
+    char32_t code = 0;
+    // Its line's top and bottom in CSS pixels from the document's top, and the line counted from 0
+    // in the order of the document: a new line where a character starts below the line so far.
+    double top = 0.0;
+    double bottom = 0.0;
+    int line = 0;
+    // The table cell that holds it: "" outside every table, else for each table around it from the
+    // outermost, "t" and its number in the document's order, "r" its row and "c" its column,
+    // counted from 0 ("t0r1c0/t1r0c0" inside a table in a cell).
+    QString cell;
+    QColor colour;
+    int weight = 400;  // CSS font weight
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    double pixels = 16.0;  // font size in CSS pixels
+    QString align;         // of its line: left, center, right or justify
+};
+
+// Every character of the visible blocks, in the document's order, and how many lines they stand
+// in (an empty line is one too). Lays the document out where it was not.
+struct drawn_text {
+    std::vector<drawn_character> characters;
+    int lines = 0;
+};
+drawn_text drawn_characters(const QTextDocument& document);
+
+// The text attributes of the run of one look around a position of the document, by the names and
+// in the forms that AT-SPI gives them (weight, style, size in points, fg-color and bg-color as
+// "r,g,b", justification, underline, strikethrough, vertical-align, family-name), and the run's
+// first position and the one after it. What the preview publishes for its text view.
+struct spoken_run {
+    QMap<QString, QString> attributes;
+    int start = 0;
+    int end = 0;
+};
+spoken_run spoken_attributes(const QTextDocument& document, int position);
+
+}  // namespace bidloom::platform::qt
