@@ -116,6 +116,8 @@ class preview_window final : public QWidget {
         palette.setColor(QPalette::Text, Qt::black);
         view_->setPalette(palette);
         drawing_ = std::make_unique<preview_drawing>(*view_->document());
+        // Tables squeeze into the width that the listing is laid out in.
+        view_->viewport()->installEventFilter(this);
 
         phone_ = new QCheckBox(qstring(caption_text(form::phone_width_item)), this);
         phone_->setObjectName(QStringLiteral("PHONE_WIDTH"));
@@ -188,6 +190,15 @@ class preview_window final : public QWidget {
         since_.start();
     }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_->viewport() && event->type() == QEvent::Resize &&
+            !phone_->isChecked()) {
+            drawing_->fit_to(view_->viewport()->width());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
   private:
     // A redraw once the code that changed the box or the title has returned, and after a long
     // one, not before as long again has passed.
@@ -209,8 +220,10 @@ class preview_window final : public QWidget {
         if (phone) {
             view_->setLineWrapMode(QTextEdit::FixedPixelWidth);
             view_->setLineWrapColumnOrWidth(phone_width_pixels);
+            drawing_->fit_to(phone_width_pixels);
         } else {
             view_->setLineWrapMode(QTextEdit::WidgetWidth);
+            drawing_->fit_to(view_->viewport()->width());
         }
     }
 

@@ -24,18 +24,24 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/codepage/codepage.hpp"
+#include "platform/qt/preview_formats.hpp"
+#include "platform/qt/preview_tables.hpp"
 
 namespace bidloom::platform::qt {
 
 struct preview_drawing::extent {
     int length = 0;  // positions of the document that the piece takes
-    // Of a table: what each of its cells holds, in the order of the document's rows and cells.
+    // Of a table: what each of its cells holds, in the order of the document's rows and cells, and
+    // how wide each can be and would be (measured where the table may have to squeeze).
     std::vector<std::vector<extent>> cells;
+    std::vector<preview_tables::content_width> cell_widths;
+    QTextTableFormat format;  // as it was given to the table
 };
 
 namespace {
 
+using namespace preview_look;
+using namespace preview_tables;
 using text::preview_block;
 using text::preview_paragraph;
 using text::preview_table;
@@ -45,20 +51,6 @@ using extent = preview_drawing::extent;
 // Qt numbers a list's items from 1, and the preview makes up for a later start with as many hidden
 // items before it.
 constexpr int most_hidden_items = 1000;
-
-// What an image run draws: a box of its size, holding its ALT text (a TEXTAREA's text, for a
-// field).
-constexpr int image_box_object = QTextFormat::UserObject + 1;
-constexpr int image_width_property = QTextFormat::UserProperty + 1;
-constexpr int image_height_property = QTextFormat::UserProperty + 2;
-constexpr int image_alt_property = QTextFormat::UserProperty + 3;
-constexpr int image_field_property = QTextFormat::UserProperty + 4;
-// An image without a size or an ALT text of its own, as Chromium draws one that it could not load.
-constexpr double image_empty_side = 16.0;
-// Around the ALT text of an image without a size of its own.
-constexpr double image_alt_margin = 2.0;
-// A field's text, in a monospace face.
-constexpr double field_text_pixels = 13.333;
 
 struct piece {
     enum class kind : std::uint8_t { line, rule, table };
@@ -211,169 +203,6 @@ bool in_list(const piece& p) {
            (p.paragraph->marker != text::preview_marker::none || p.paragraph->indent > 0.0);
 }
 
-// --- Formats
-
-QColor colour_of(text::preview_colour rgb) {
-    return {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-            static_cast<int>(rgb & 0xFF)};
-}
-
-QString qstring(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
-QStringList page_families() {
-    return {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"};
-}
-
-QStringList monospace_families() {
-    return {"DejaVu Sans Mono", "IPAGothic", "Noto Sans Mono CJK JP", "monospace"};
-}
-
-// FONT FACE: the faces named, in their order, of which Qt takes the first one installed; CSS's
-// generic names for what they stand for.
-QStringList faces_of(std::string_view face) {
-    QStringList out;
-    while (!face.empty()) {
-        const std::size_t comma = face.find(',');
-        std::string_view name = face.substr(0, comma);
-        face = comma == std::string_view::npos ? std::string_view() : face.substr(comma + 1);
-        while (!name.empty() &&
-               (name.front() == ' ' || name.front() == '"' || name.front() == '\''))
-            name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '"' || name.back() == '\''))
-            name.remove_suffix(1);
-        if (name.empty()) continue;
-        const QString family = qstring(cp932_to_utf16(name)).toLower();
-        if (family == "monospace") {
-            out += monospace_families();
-        } else if (family == "serif") {
-            out += QStringList{"IPAPMincho", "IPAMincho", "DejaVu Serif"};
-        } else if (family == "sans-serif") {
-            out += page_families();
-        } else {
-            out += qstring(cp932_to_utf16(name));
-        }
-    }
-    return out;
-}
-
-QTextCharFormat char_format_of(const text::preview_style& style) {
-    QTextCharFormat format;
-    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(style.italic);
-    format.setFontUnderline(style.underline);
-    format.setFontStrikeOut(style.strike);
-    format.setFontPointSize(style.size * points_per_pixel);
-    format.setForeground(colour_of(style.colour.value_or(0x000000)));
-    if (style.background) format.setBackground(colour_of(*style.background));
-    QStringList families = faces_of(style.face);
-    if (style.monospace) {
-        format.setFontFixedPitch(true);
-        format.setFontStyleHint(QFont::Monospace);
-    }
-    if (!families.isEmpty() || style.monospace) {
-        families += style.monospace ? monospace_families() : page_families();
-        format.setFontFamilies(families);
-    }
-    // Raised or lowered by a share of the run's own height, in the size the run has: Qt's own
-    // superscript would draw it smaller still.
-    if (style.baseline == text::preview_baseline::super) format.setBaselineOffset(33.0);
-    if (style.baseline == text::preview_baseline::sub) format.setBaselineOffset(-20.0);
-    if (style.link) format.setAnchor(true);
-    return format;
-}
-
-QString run_text(const text::preview_run& run) {
-    if (run.image) return {QChar::ObjectReplacementCharacter};
-    if (run.character != 0) return QString::fromUcs4(&run.character, 1);
-    return qstring(cp932_to_utf16(run.text));
-}
-
-// An ALT text, its references to characters beyond code page 932 ("&#N;") as those characters.
-QString alt_text(std::string_view alt) {
-    QString out = qstring(cp932_to_utf16(alt));
-    for (qsizetype at = out.indexOf("&#"); at >= 0; at = out.indexOf("&#", at + 1)) {
-        const qsizetype end = out.indexOf(';', at + 2);
-        if (end < 0) break;
-        bool number = false;
-        const uint code = out.mid(at + 2, end - at - 2).toUInt(&number);
-        if (!number || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            continue;
-        }
-        const char32_t character = code;
-        out.replace(at, end - at + 1, QString::fromUcs4(&character, 1));
-    }
-    return out;
-}
-
-QTextCharFormat run_format(const text::preview_run& run) {
-    QTextCharFormat format = char_format_of(run.style);
-    if (run.image) {
-        format.setObjectType(image_box_object);
-        format.setProperty(image_width_property, std::max(0.0, run.image->width));
-        format.setProperty(image_height_property, std::max(0.0, run.image->height));
-        format.setProperty(image_alt_property, alt_text(run.image->alt));
-        format.setProperty(image_field_property, run.image->field);
-    }
-    return format;
-}
-
-Qt::Alignment alignment_of(text::preview_align align) {
-    switch (align) {
-        case text::preview_align::center:
-            return Qt::AlignHCenter;
-        case text::preview_align::right:
-            return Qt::AlignRight;
-        case text::preview_align::justify:
-            return Qt::AlignJustify;
-        case text::preview_align::left:
-            break;
-    }
-    return Qt::AlignLeft;
-}
-
-QTextLength length_of(const text::preview_length& length) {
-    switch (length.in) {
-        case text::preview_length::unit::pixels:
-            return QTextLength(QTextLength::FixedLength, length.value);
-        case text::preview_length::unit::percent:
-            return QTextLength(QTextLength::PercentageLength, length.value);
-        case text::preview_length::unit::none:
-            break;
-    }
-    return {};
-}
-
-QTextListFormat::Style list_style_of(text::preview_marker marker) {
-    switch (marker) {
-        case text::preview_marker::circle:
-            return QTextListFormat::ListCircle;
-        case text::preview_marker::square:
-            return QTextListFormat::ListSquare;
-        case text::preview_marker::decimal:
-            return QTextListFormat::ListDecimal;
-        case text::preview_marker::lower_alpha:
-            return QTextListFormat::ListLowerAlpha;
-        case text::preview_marker::upper_alpha:
-            return QTextListFormat::ListUpperAlpha;
-        case text::preview_marker::lower_roman:
-            return QTextListFormat::ListLowerRoman;
-        case text::preview_marker::upper_roman:
-            return QTextListFormat::ListUpperRoman;
-        case text::preview_marker::disc:
-        case text::preview_marker::none:
-            break;
-    }
-    return QTextListFormat::ListDisc;
-}
-
-bool counted(text::preview_marker marker) {
-    return marker != text::preview_marker::none && marker != text::preview_marker::disc &&
-           marker != text::preview_marker::circle && marker != text::preview_marker::square;
-}
-
 QTextBlockFormat line_format(const piece& p) {
     const preview_paragraph& paragraph = *p.paragraph;
     QTextBlockFormat format;
@@ -391,127 +220,6 @@ QTextBlockFormat line_format(const piece& p) {
 QTextCharFormat line_char_format(const piece& p) {
     const text::preview_line& line = p.paragraph->lines[p.line];
     return line.empty() ? char_format_of(text::preview_style{}) : char_format_of(line[0].style);
-}
-
-QTextTableFormat table_format(const preview_table& table) {
-    QTextTableFormat format;
-    format.setBorder(table.border);
-    format.setBorderStyle(table.border > 0 ? QTextFrameFormat::BorderStyle_Outset
-                                           : QTextFrameFormat::BorderStyle_None);
-    if (table.border_colour) format.setBorderBrush(colour_of(*table.border_colour));
-    format.setCellPadding(table.padding);
-    format.setCellSpacing(table.spacing);
-    format.setWidth(length_of(table.width));
-    if (table.align != text::preview_align::justify) format.setAlignment(alignment_of(table.align));
-    if (table.background) format.setBackground(colour_of(*table.background));
-    format.setMargin(0);
-    format.setLeftMargin(table.indent);
-    format.setTopMargin(table.space_before);
-    format.setBottomMargin(table.space_after);
-    return format;
-}
-
-QTextTableCellFormat cell_format(const preview_table& table, const text::preview_cell& cell) {
-    QTextTableCellFormat format;
-    if (cell.background) format.setBackground(colour_of(*cell.background));
-    // A bordered table draws a thin inset border around each cell.
-    if (table.border > 0) {
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Inset);
-        if (table.border_colour) format.setBorderBrush(colour_of(*table.border_colour));
-    }
-    switch (cell.vertical_align) {
-        case text::preview_vertical_align::top:
-            format.setVerticalAlignment(QTextCharFormat::AlignTop);
-            break;
-        case text::preview_vertical_align::bottom:
-            format.setVerticalAlignment(QTextCharFormat::AlignBottom);
-            break;
-        case text::preview_vertical_align::baseline:
-            format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
-            break;
-        case text::preview_vertical_align::middle:
-            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-            break;
-    }
-    return format;
-}
-
-// Where each cell of a table stands in its grid of rows and columns, by HTML's rules: a cell takes
-// the first column of its row that no cell above spans into; a span stops at the table's last row
-// and before a slot that another cell holds.
-struct table_grid {
-    struct place {
-        int row = 0;
-        int column = 0;
-        int rows = 1;
-        int columns = 1;
-    };
-    std::vector<place> places;  // of each cell, in the order of the rows and their cells
-    int rows = 0;
-    int columns = 0;
-};
-
-table_grid grid_of(const preview_table& table) {
-    table_grid grid;
-    grid.rows = static_cast<int>(table.rows.size());
-    std::vector<std::vector<bool>> taken(table.rows.size());
-    auto is_taken = [&taken](int row, int column) {
-        const auto& cells = taken[static_cast<std::size_t>(row)];
-        return static_cast<std::size_t>(column) < cells.size() &&
-               cells[static_cast<std::size_t>(column)];
-    };
-    for (int row = 0; row < grid.rows; ++row) {
-        int column = 0;
-        for (const text::preview_cell& cell : table.rows[static_cast<std::size_t>(row)].cells) {
-            while (is_taken(row, column)) ++column;
-            table_grid::place place{row, column, 1, 1};
-            const int wanted_columns = std::max(1, cell.column_span);
-            while (place.columns < wanted_columns && !is_taken(row, column + place.columns)) {
-                ++place.columns;
-            }
-            const int wanted_rows = cell.row_span <= 0 ? grid.rows - row : cell.row_span;
-            place.rows = std::clamp(wanted_rows, 1, grid.rows - row);
-            for (int r = row; r < row + place.rows; ++r) {
-                auto& cells = taken[static_cast<std::size_t>(r)];
-                if (cells.size() < static_cast<std::size_t>(column + place.columns)) {
-                    cells.resize(static_cast<std::size_t>(column + place.columns), false);
-                }
-                for (int c = column; c < column + place.columns; ++c) {
-                    cells[static_cast<std::size_t>(c)] = true;
-                }
-            }
-            grid.columns = std::max(grid.columns, column + place.columns);
-            grid.places.push_back(place);
-            column += place.columns;
-        }
-    }
-    return grid;
-}
-
-QList<QTextLength> column_widths(const preview_table& table, const table_grid& grid) {
-    QList<QTextLength> widths(grid.columns);
-    std::size_t k = 0;
-    for (const text::preview_row& row : table.rows) {
-        for (const text::preview_cell& cell : row.cells) {
-            const table_grid::place& place = grid.places[k++];
-            if (place.columns != 1) continue;
-            const QTextLength wanted = length_of(cell.width);
-            QTextLength& width = widths[place.column];
-            if (wanted.type() == QTextLength::PercentageLength) {
-                if (width.type() != QTextLength::PercentageLength ||
-                    wanted.rawValue() > width.rawValue()) {
-                    width = wanted;
-                }
-            } else if (wanted.type() == QTextLength::FixedLength &&
-                       width.type() != QTextLength::PercentageLength &&
-                       (width.type() != QTextLength::FixedLength ||
-                        wanted.rawValue() > width.rawValue())) {
-                width = wanted;
-            }
-        }
-    }
-    return widths;
 }
 
 // A cell's format is that of the mark that starts its first block, which Qt takes for the char
@@ -556,12 +264,14 @@ void give_look(QTextCursor& cursor, const block_look& look) {
     cursor.block().setVisible(look.visible);
 }
 
-// Where pieces are drawn: the document's root frame, or one cell of a table.
+// Where pieces are drawn: the document's root frame, or one cell of a table; with the width in CSS
+// pixels that its tables must squeeze into (0: they need not).
 struct container {
     QTextDocument* document = nullptr;
     QTextTable* table = nullptr;
     int row = 0;
     int column = 0;
+    double available = 0.0;
 
     int start() const { return table != nullptr ? table->cellAt(row, column).firstPosition() : 0; }
     // The position after the container's last block.
@@ -574,20 +284,58 @@ struct container {
 std::vector<extent> redraw(const container& where, const std::vector<piece>& before,
                            std::vector<extent> extents, const std::vector<piece>& now);
 
+// The widths of the table's cells where it may have to squeeze into `available`; none where it
+// need not.
+std::vector<content_width> cell_widths(const preview_table& table, const QTextDocument& document,
+                                       double available) {
+    std::vector<content_width> out;
+    if (available <= 0) return out;
+    for (const text::preview_row& row : table.rows) {
+        for (const text::preview_cell& cell : row.cells) {
+            out.push_back(cell_width(table, cell, document));
+        }
+    }
+    return out;
+}
+
+// The width that the table may take where it stands.
+double available_to(const preview_table& table, double available) {
+    return available > 0 ? std::max(1.0, available - table.indent) : 0.0;
+}
+
+// Gives the table the format of its model, its columns as wide as they may be in `available`.
+void fit(QTextTable& table, const preview_table& model, const table_grid& grid, extent& drawn,
+         double available) {
+    const double room = available_to(model, available);
+    if (room <= 0) {
+        drawn.cell_widths.clear();
+    } else if (drawn.cell_widths.size() != grid.places.size()) {
+        drawn.cell_widths = cell_widths(model, *table.document(), room);
+    }
+    QTextTableFormat format = table_format(model);
+    format.setColumnWidthConstraints(column_widths(model, grid, drawn.cell_widths, room));
+    if (!(format == drawn.format)) {
+        table.setFormat(format);
+        drawn.format = format;
+    }
+}
+
 // Draws pieces one after another from an empty block on.
 class writer {
   public:
-    writer(QTextDocument& document, QTextCursor cursor) : document_(document), cursor_(cursor) {}
+    writer(QTextDocument& document, QTextCursor cursor, double available)
+        : document_(document), cursor_(cursor), available_(available) {}
 
-    // Draws the piece after those drawn so far; returns the position where it starts.
-    int draw(const piece& p, std::vector<std::vector<extent>>* cells) {
+    // Draws the piece after those drawn so far (what a table holds into `drawn`); returns the
+    // position where it starts.
+    int draw(const piece& p, extent& drawn) {
         switch (p.is) {
             case piece::kind::line:
                 return line(p);
             case piece::kind::rule:
                 return rule(*p.rule);
             case piece::kind::table:
-                return table(*p.table, cells);
+                return table(*p.table, drawn);
         }
         return cursor_.position();
     }
@@ -698,15 +446,19 @@ class writer {
         return start;
     }
 
-    int table(const preview_table& table, std::vector<std::vector<extent>>* cells) {
+    int table(const preview_table& table, extent& drawn_table) {
         const int start = begin_block(false);
         cursor_.setBlockFormat(QTextBlockFormat());
         set_block_char_format(cursor_, char_format_of(text::preview_style{}));
         const table_grid grid = grid_of(table);
         if (grid.rows == 0 || grid.columns == 0) return start;  // draws nothing but its caption
+        const double available = available_to(table, available_);
+        drawn_table.cell_widths = cell_widths(table, document_, available);
         QTextTableFormat format = table_format(table);
-        format.setColumnWidthConstraints(column_widths(table, grid));
+        format.setColumnWidthConstraints(
+            column_widths(table, grid, drawn_table.cell_widths, available));
         QTextTable* drawn = cursor_.insertTable(grid.rows, grid.columns, format);
+        drawn_table.format = format;
         for (const table_grid::place& place : grid.places) {
             if (place.rows > 1 || place.columns > 1) {
                 drawn->mergeCells(place.row, place.column, place.rows, place.columns);
@@ -717,12 +469,12 @@ class writer {
         for (const text::preview_row& row : table.rows) {
             for (const text::preview_cell& cell : row.cells) {
                 const table_grid::place& place = grid.places[k++];
-                drawn_cells.push_back(redraw({&document_, drawn, place.row, place.column}, {}, {},
-                                             pieces_of(cell.blocks)));
+                drawn_cells.push_back(redraw({&document_, drawn, place.row, place.column, 0.0}, {},
+                                             {}, pieces_of(cell.blocks)));
                 give_cell_format(drawn, place, table, cell);
             }
         }
-        if (cells != nullptr) *cells = std::move(drawn_cells);
+        drawn_table.cells = std::move(drawn_cells);
         cursor_ = drawn->lastCursorPosition();
         cursor_.movePosition(QTextCursor::NextBlock);
         fresh_ = true;
@@ -731,6 +483,7 @@ class writer {
 
     QTextDocument& document_;
     QTextCursor cursor_;
+    double available_ = 0.0;
     bool fresh_ = true;
     std::map<double, open_list> lists_;  // by indent
 };
@@ -776,12 +529,19 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
         const table_grid grid = grid_of(is);
         if (table != nullptr && table->firstPosition() == start + 1 && grid.columns > 0 &&
             drawn.cells.size() == grid.places.size()) {
-            if (!same_table_look(was, is) || column_widths(was, grid) != column_widths(is, grid)) {
-                QTextTableFormat format = table_format(is);
-                format.setColumnWidthConstraints(column_widths(is, grid));
-                table->setFormat(format);
-            }
             std::size_t k = 0;
+            for (std::size_t r = 0; r < is.rows.size(); ++r) {
+                for (std::size_t c = 0; c < is.rows[r].cells.size(); ++c, ++k) {
+                    const text::preview_cell& cell = is.rows[r].cells[c];
+                    if (drawn.cell_widths.size() == grid.places.size() &&
+                        !(same_cell_look(was.rows[r].cells[c], cell) &&
+                          same_blocks(was.rows[r].cells[c].blocks, cell.blocks))) {
+                        drawn.cell_widths[k] = cell_width(is, cell, document);
+                    }
+                }
+            }
+            fit(*table, is, grid, drawn, where.available);
+            k = 0;
             for (std::size_t r = 0; r < is.rows.size(); ++r) {
                 for (std::size_t c = 0; c < is.rows[r].cells.size(); ++c, ++k) {
                     const text::preview_cell& old_cell = was.rows[r].cells[c];
@@ -791,7 +551,7 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
                         same_blocks(old_cell.blocks, new_cell.blocks)) {
                         continue;
                     }
-                    drawn.cells[k] = redraw({&document, table, place.row, place.column},
+                    drawn.cells[k] = redraw({&document, table, place.row, place.column, 0.0},
                                             pieces_of(old_cell.blocks), std::move(drawn.cells[k]),
                                             pieces_of(new_cell.blocks));
                     give_cell_format(table, place, is, new_cell);
@@ -824,12 +584,12 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
             cursor.setPosition(start);
         }
     }
-    writer draw(document, cursor);
+    writer draw(document, cursor, where.available);
     std::vector<int> starts;
     std::vector<extent> drawn(new_end - kept_before);
     for (std::size_t k = kept_before; k < new_end; ++k) {
         if (!in_list(now[k])) draw.end_lists();
-        starts.push_back(draw.draw(now[k], &drawn[k - kept_before].cells));
+        starts.push_back(draw.draw(now[k], drawn[k - kept_before]));
     }
     QTextCursor& last = draw.cursor();
     int end = where.end();
@@ -872,55 +632,6 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
     return extents;
 }
 
-// Draws an image run: a thin frame of the image's size and its ALT text inside, clipped to it; an
-// image without a size of its own as large as its ALT text. A field: a white box with its text from
-// its top left.
-class image_box final : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-  public:
-    using QObject::QObject;
-    QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override {
-        const double width = format.doubleProperty(image_width_property);
-        const double height = format.doubleProperty(image_height_property);
-        if (width > 0 || height > 0) return {width, height};
-        const QString alt = format.stringProperty(image_alt_property);
-        if (alt.isEmpty()) return {image_empty_side, image_empty_side};
-        const QFontMetricsF metrics(text_font(document, format));
-        return {metrics.horizontalAdvance(alt) + 2 * image_alt_margin,
-                metrics.height() + 2 * image_alt_margin};
-    }
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,
-                    const QTextFormat& format) override {
-        painter->save();
-        const bool field = format.boolProperty(image_field_property);
-        if (field) painter->fillRect(rect, Qt::white);
-        painter->setPen(QColor(0xA0, 0xA0, 0xA0));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->setClipRect(rect);
-        painter->setFont(text_font(document, format));
-        painter->setPen(field ? QColor(Qt::black) : format.toCharFormat().foreground().color());
-        painter->drawText(
-            rect.adjusted(image_alt_margin, image_alt_margin, -image_alt_margin, -image_alt_margin),
-            Qt::TextWordWrap | (field ? Qt::TextExpandTabs : 0),
-            format.stringProperty(image_alt_property));
-        painter->restore();
-    }
-
-  private:
-    static QFont text_font(const QTextDocument* document, const QTextFormat& format) {
-        QFont font = format.toCharFormat().font().resolve(document->defaultFont());
-        if (format.boolProperty(image_field_property)) {
-            font.setFamilies(monospace_families());
-            font.setStyleHint(QFont::Monospace);
-            font.setPointSizeF(field_text_pixels * points_per_pixel);
-        }
-        return font;
-    }
-};
-
 }  // namespace
 
 QFont preview_page_font() {
@@ -933,11 +644,15 @@ QFont preview_page_font() {
 
 preview_drawing::preview_drawing(QTextDocument& into) : document_(into) {
     document_.setUndoRedoEnabled(false);
-    document_.documentLayout()->registerHandler(image_box_object, new image_box(&document_));
+    draw_images_in(document_);
     draw_anew({});
 }
 
 preview_drawing::~preview_drawing() = default;
+
+double preview_drawing::room() const {
+    return width_ > 0 ? std::max(1.0, width_ - 2 * preview_margin_pixels) : 0.0;
+}
 
 void preview_drawing::draw_anew(text::preview_document document) {
     document_.clear();
@@ -945,7 +660,7 @@ void preview_drawing::draw_anew(text::preview_document document) {
     document_.setDocumentMargin(preview_margin_pixels);
     QTextCursor edit(&document_);
     edit.beginEditBlock();
-    extents_ = redraw({&document_}, {}, {}, pieces_of(document.blocks));
+    extents_ = redraw({&document_, nullptr, 0, 0, room()}, {}, {}, pieces_of(document.blocks));
     edit.endEditBlock();
     drawn_ = std::move(document);
 }
@@ -953,10 +668,32 @@ void preview_drawing::draw_anew(text::preview_document document) {
 void preview_drawing::draw(text::preview_document document) {
     QTextCursor edit(&document_);
     edit.beginEditBlock();
-    extents_ = redraw({&document_}, pieces_of(drawn_.blocks), std::move(extents_),
-                      pieces_of(document.blocks));
+    extents_ = redraw({&document_, nullptr, 0, 0, room()}, pieces_of(drawn_.blocks),
+                      std::move(extents_), pieces_of(document.blocks));
     edit.endEditBlock();
     drawn_ = std::move(document);
+}
+
+void preview_drawing::fit_to(double width) {
+    if (width == width_) return;
+    width_ = width;
+    const std::vector<piece> pieces = pieces_of(drawn_.blocks);
+    QTextCursor edit(&document_);
+    edit.beginEditBlock();
+    int start = 0;
+    for (std::size_t k = 0; k < pieces.size() && k < extents_.size(); ++k) {
+        if (pieces[k].is == piece::kind::table) {
+            QTextCursor at(&document_);
+            at.setPosition(start + 1);
+            QTextTable* table = at.currentTable();
+            const table_grid grid = grid_of(*pieces[k].table);
+            if (table != nullptr && table->firstPosition() == start + 1 && grid.columns > 0) {
+                fit(*table, *pieces[k].table, grid, extents_[k], room());
+            }
+        }
+        start += extents_[k].length;
+    }
+    edit.endEditBlock();
 }
 
 }  // namespace bidloom::platform::qt

@@ -40,14 +40,20 @@ class preview_drawing {
     void draw(text::preview_document document);
     // Draws `document` from nothing.
     void draw_anew(text::preview_document document);
+    // The document is laid out `width` CSS pixels wide (0: not known): its tables that are wider
+    // squeeze to fit, as a browser squeezes them.
+    void fit_to(double width);
     const text::preview_document& drawn() const { return drawn_; }
 
     struct extent;
 
   private:
+    double room() const;
+
     QTextDocument& document_;
     text::preview_document drawn_;
     std::vector<extent> extents_;
+    double width_ = 0.0;
 };
 
 }  // namespace bidloom::platform::qt

@@ -47,6 +47,15 @@ QTextCharFormat format_at(const QTextBlock& block, int position) {
     return block.charFormat();
 }
 
+// A blank at the end of a line, after which the line wraps (or the block ends).
+bool hangs(const QString& text, const QTextLine& line, int at) {
+    const int end = line.textStart() + line.textLength();
+    for (int k = at; k < end; ++k) {
+        if (text.at(k) != ' ' && text.at(k) != '\t') return false;
+    }
+    return true;
+}
+
 // A block that a browser draws nothing for: a rule's.
 bool is_rule(const QTextBlock& block) {
     return block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
@@ -103,6 +112,12 @@ drawn_text drawn_characters(const QTextDocument& document) {
             const int length = text.at(k).isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
             if (length == 2) code = QChar::surrogateToUcs4(text.at(k), text.at(k + 1));
             const QTextLine at = lines->lineForTextPosition(k);
+            // An image is a box, no character; a blank where a line wraps draws nothing.
+            if (code == QChar::ObjectReplacementCharacter ||
+                (hangs(text, at, k) && at.lineNumber() + 1 < lines->lineCount())) {
+                k += length;
+                continue;
+            }
             const QTextCharFormat format = format_at(block, block.position() + k);
             drawn_character c;
             c.code = code;

@@ -12,7 +12,8 @@ class QTextDocument;
 
 namespace bidloom::platform::qt {
 
-// One character that the preview draws (an image is U+FFFC).
+// One character that the preview draws: an image is a box and no character, and neither is a
+// blank where a line wraps.
 struct drawn_character {
     char32_t code = 0;
     // Its line's top and bottom in CSS pixels from the document's top, and the line counted from 0

@@ -44,8 +44,8 @@ LISTINGS = [
 
 
 # Marks in the accessible text that are no drawn character: a block's end, a table's and its
-# cells' starts and a table's end.
-MARKS = {"\n", "\ufdd0", "\ufdd1", "\u2029"}
+# cells' starts, a table's end, and an image.
+MARKS = {"\n", "\ufdd0", "\ufdd1", "\u2029", "\ufffc"}
 
 
 def fail(message):

@@ -120,8 +120,15 @@ int main(int argc, char** argv) {
     if (view == nullptr) return 1;
     if (phone) bidloom::platform::qt::preview_phone_width(preview)->setChecked(true);
     if (width > 0) {
-        view->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        view->setLineWrapColumnOrWidth(width);
+        // As wide as asked, with no scroll bar that would take its width from the listing.
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        preview->resize(width, preview->height());
+        window.process_pending();
+        if (view->viewport()->width() != width) {
+            std::fprintf(stderr, "qt_preview_characters: the preview is %d pixels wide, not %d\n",
+                         view->viewport()->width(), width);
+            return 1;
+        }
     }
 
     // Draws the file and prints what was drawn; false where it cannot be read.

@@ -311,6 +311,53 @@ class preview_drawing_test : public QObject {
         QVERIFY(line.height() >= 40);
     }
 
+    // A table wider than the page squeezes as Chromium squeezes it: each column as narrow as it
+    // can be, and of the rest in proportion to how much wider it would be; where it fits, each
+    // column as wide as its text. The widths Chromium gives the cells' contents, measured.
+    void a_table_wider_than_the_page_squeezes_as_a_browser_does_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<double>>("chromium");
+        QTest::newRow("a phone") << 375 << QList<double>{32.4, 278.7, 25.9};
+        QTest::newRow("a wide window") << 2016 << QList<double>{42.6, 424.2, 32.0};
+    }
+    void a_table_wider_than_the_page_squeezes_as_a_browser_does() {
+        QFETCH(int, width);
+        QFETCH(QList<double>, chromium);
+        text::preview_style bold;
+        bold.bold = true;
+        auto head = [&bold](const char* t) {
+            text::preview_cell c = cell({paragraph({{run(t, bold)}}, text::preview_align::center)});
+            c.header = true;
+            return c;
+        };
+        const preview_block specs =
+            table({{head("項目"), head("内容"), head("備考")},
+                   {cell({lines({"サイズ"})}),
+                    cell({lines({"縦10cm 横20cm 高さ5cmです。箱の大きさは少し大きめです。"})}),
+                    cell({lines({"実寸"})})}},
+                  1);
+        QTextDocument into;
+        into.setTextWidth(width);
+        preview_drawing drawing(into);
+        drawing.fit_to(width);
+        drawing.draw(document({specs}));
+        QTextTable* drawn = qobject_cast<QTextTable*>(into.rootFrame()->childFrames().value(0));
+        QVERIFY(drawn != nullptr);
+        for (int c = 0; c < 3; ++c) {
+            const QTextBlock block = drawn->cellAt(1, c).firstCursorPosition().block();
+            const double content = into.documentLayout()->blockBoundingRect(block).width();
+            QVERIFY2(
+                qAbs(content - chromium[c]) <= 1.5,
+                qPrintable(
+                    QString("column %1: %2, Chromium %3").arg(c).arg(content).arg(chromium[c])));
+        }
+        // The header's words on one line each, as in Chromium.
+        for (int c = 0; c < 3; ++c) {
+            const QTextBlock block = drawn->cellAt(0, c).firstCursorPosition().block();
+            QCOMPARE(block.layout()->lineCount(), c == 2 && width == 375 ? 2 : 1);
+        }
+    }
+
     // Whatever the drawing was, a drawing of the next document is the drawing of that document
     // from nothing.
     void a_drawing_that_follows_ends_as_one_from_nothing() {
