@@ -23,7 +23,8 @@ inline constexpr double preview_margin_pixels = 8.0;
 // browser's CSS pixel is one logical pixel.
 inline constexpr double points_per_pixel = 72.0 / 96.0;
 
-// A proportional Japanese gothic, as a Japanese browser's default sans-serif face.
+// The page's own face, as Chromium draws a page that names none (DejaVu Sans, and the IPA gothic
+// for Japanese).
 QFont preview_page_font();
 
 // What a document draws with, kept between drawings so that the next one changes only what

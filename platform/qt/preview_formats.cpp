@@ -100,11 +100,11 @@ QString qstring(std::u16string_view text) {
 }
 
 QStringList page_families() {
-    return {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"};
+    return {"DejaVu Sans", "IPAGothic", "Noto Sans CJK JP"};
 }
 
 QStringList monospace_families() {
-    return {"DejaVu Sans Mono", "IPAGothic", "Noto Sans Mono CJK JP", "monospace"};
+    return {"DejaVu Sans Mono", "IPAGothic", "Noto Sans Mono CJK JP"};
 }
 
 // FONT FACE: the faces named, in their order, of which Qt takes the first one installed; CSS's
@@ -125,7 +125,7 @@ QStringList faces_of(std::string_view face) {
         if (family == "monospace") {
             out += monospace_families();
         } else if (family == "serif") {
-            out += QStringList{"IPAPMincho", "IPAMincho", "DejaVu Serif"};
+            out += QStringList{"DejaVu Serif", "IPAMincho", "Noto Serif CJK JP"};
         } else if (family == "sans-serif") {
             out += page_families();
         } else {

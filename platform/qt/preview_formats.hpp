@@ -19,8 +19,9 @@ namespace bidloom::platform::qt::preview_look {
 QColor colour_of(text::preview_colour rgb);
 QString qstring(std::u16string_view text);
 
-// A proportional Japanese gothic, as a Japanese browser's default sans-serif face, and a monospace
-// face before the Japanese one of fixed width.
+// The faces that Chromium draws a page in where it names none, on Debian with its Japanese fonts:
+// DejaVu Sans for Latin letters, the IPA gothic of fixed width for Japanese; and those of its
+// monospace.
 QStringList page_families();
 QStringList monospace_families();
 

@@ -146,15 +146,14 @@ class preview_drawing_test : public QObject {
         s.monospace = true;
         s.size = 13;
         QTest::newRow("monospace")
-            << s
-            << "\"x\"{400 13px #000000 DejaVu Sans Mono,IPAGothic,Noto Sans Mono CJK JP,monospace}";
+            << s << "\"x\"{400 13px #000000 DejaVu Sans Mono,IPAGothic,Noto Sans Mono CJK JP}";
         s = {};
         s.face = bidloom::testing::cp932("\"ＭＳ Ｐ明朝\", serif");
         QTest::newRow("faces")
             << s
             << QString::fromUtf8(
-                   "\"x\"{400 16px #000000 ＭＳ Ｐ明朝,IPAPMincho,IPAMincho,DejaVu "
-                   "Serif,IPAPGothic,VL PGothic,Noto Sans CJK JP,IPAGothic}");
+                   "\"x\"{400 16px #000000 ＭＳ Ｐ明朝,DejaVu Serif,IPAMincho,Noto Serif CJK "
+                   "JP,DejaVu Sans,IPAGothic,Noto Sans CJK JP}");
     }
     void runs_take_the_format_of_their_style() {
         QFETCH(text::preview_style, style);
@@ -176,7 +175,7 @@ class preview_drawing_test : public QObject {
         QTest::newRow("the next one") << "No Such Face, IPAPMincho"
                                       << "IPAPMincho";
         QTest::newRow("none installed") << "No Such Face"
-                                        << "IPAPGothic";
+                                        << "DejaVu Sans";
     }
     void faces_are_those_installed_first() {
         QFETCH(QString, face);
@@ -317,8 +316,8 @@ class preview_drawing_test : public QObject {
     void a_table_wider_than_the_page_squeezes_as_a_browser_does_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<QList<double>>("chromium");
-        QTest::newRow("a phone") << 375 << QList<double>{32.4, 278.7, 25.9};
-        QTest::newRow("a wide window") << 2016 << QList<double>{42.6, 424.2, 32.0};
+        QTest::newRow("a phone") << 375 << QList<double>{33.6, 278.6, 24.8};
+        QTest::newRow("a wide window") << 2016 << QList<double>{48.0, 470.2, 32.0};
     }
     void a_table_wider_than_the_page_squeezes_as_a_browser_does() {
         QFETCH(int, width);

@@ -403,7 +403,8 @@ class preview_test : public QObject {
         QCOMPARE(big_format.fontWeight(), 400);
         QVERIFY(qFuzzyCompare(big_format.fontPointSize(), 14.4));
         QFont base = document.defaultFont();
-        QCOMPARE(QFontInfo(base).family(), QString("IPAPGothic"));
+        // Chromium's own faces for a page that names none.
+        QCOMPARE(QFontInfo(base).family(), QString("DejaVu Sans"));
         const QScreen* screen = QGuiApplication::primaryScreen();
         QCOMPARE(QFontInfo(base).pixelSize(), qRound(16 * screen->logicalDotsPerInchY() / 96));
     }
