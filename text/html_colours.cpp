@@ -174,8 +174,8 @@ bool read_arguments(std::string_view text, std::vector<css_number>& numbers, boo
             return false;
         }
         std::string unit;
-        while (end < text.size() && (text[end] == '%' || (lower(text[end]) >= 'a' &&
-                                                          lower(text[end]) <= 'z'))) {
+        while (end < text.size() &&
+               (text[end] == '%' || (lower(text[end]) >= 'a' && lower(text[end]) <= 'z'))) {
             unit += lower(text[end++]);
         }
         numbers.push_back({value, unit});
@@ -255,10 +255,13 @@ std::optional<css_colour_value> css_colour(std::string_view text) {
         std::array<std::uint32_t, 4> parts{0, 0, 0, 255};
         for (std::size_t k = 0; k < (n == 3 || n == 6 ? 3 : 4); ++k) {
             if (short_form) {
-                parts[k] = static_cast<std::uint32_t>(hex_value(static_cast<unsigned char>(digits[k]))) * 17;
+                parts[k] =
+                    static_cast<std::uint32_t>(hex_value(static_cast<unsigned char>(digits[k]))) *
+                    17;
             } else {
-                parts[k] = static_cast<std::uint32_t>(hex_value(static_cast<unsigned char>(digits[2 * k])) * 16 +
-                                                      hex_value(static_cast<unsigned char>(digits[2 * k + 1])));
+                parts[k] = static_cast<std::uint32_t>(
+                    hex_value(static_cast<unsigned char>(digits[2 * k])) * 16 +
+                    hex_value(static_cast<unsigned char>(digits[2 * k + 1])));
             }
         }
         if (parts[3] == 0) return css_colour_value{};

@@ -206,15 +206,22 @@ bool html_tokenizer::appropriate_end_tag_at(std::size_t at) const {
         if (lower(html_[at + 2 + k]) != end_tag_name_[k]) return false;
     }
     const std::size_t after = at + 2 + end_tag_name_.size();
-    return after < html_.size() && (is_blank(html_[after]) || html_[after] == '/' ||
-                                     html_[after] == '>');
+    return after < html_.size() &&
+           (is_blank(html_[after]) || html_[after] == '/' || html_[after] == '>');
 }
 
 // Where a script's text ends: at the "</script" that the script data states end it with, through
 // their escaped ("<!--") and double escaped ("<!--<script>") text.
 std::size_t html_tokenizer::end_of_script(std::size_t from) const {
-    enum class state : std::uint8_t { data, escaped, escaped_dash, escaped_dash_dash, double_escaped,
-                                      double_escaped_dash, double_escaped_dash_dash };
+    enum class state : std::uint8_t {
+        data,
+        escaped,
+        escaped_dash,
+        escaped_dash_dash,
+        double_escaped,
+        double_escaped_dash,
+        double_escaped_dash_dash
+    };
     state s = state::data;
     std::size_t i = from;
     const auto word_at = [&](std::size_t at) {

@@ -22,7 +22,7 @@ struct html_attribute {
 struct html_token {
     enum class kind : std::uint8_t { text, start_tag, end_tag, comment, end_of_file };
     kind is = kind::end_of_file;
-    std::string name;  // of a tag, lower case
+    std::string name;                        // of a tag, lower case
     std::vector<html_attribute> attributes;  // the first of each name
     bool self_closing = false;
     std::string text;  // of text

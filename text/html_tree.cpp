@@ -16,7 +16,7 @@ using token_kind = html_token::kind;
 using t = html_tag;
 
 constexpr std::size_t marker = no_node;  // in the list of active formatting elements
-constexpr std::size_t deepest = 512;      // Chromium's depth of the tree
+constexpr std::size_t deepest = 512;     // Chromium's depth of the tree
 
 bool one_of(html_tag tag, std::initializer_list<html_tag> tags) {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
@@ -37,23 +37,21 @@ std::size_t non_blank_count(std::string_view text) {
 
 // The elements of HTML's "special" category.
 bool special(html_tag tag) {
-    return one_of(tag, {t::address, t::applet,   t::area,       t::article,  t::aside,
-                        t::base,    t::basefont, t::bgsound,    t::blockquote, t::body,
-                        t::br,      t::button,   t::caption,    t::center,   t::col,
-                        t::colgroup, t::dd,      t::details,    t::dir,      t::div,
-                        t::dl,      t::dt,       t::embed,      t::fieldset, t::figcaption,
-                        t::figure,  t::footer,   t::form,       t::frame,    t::frameset,
-                        t::h1,      t::h2,       t::h3,         t::h4,       t::h5,
-                        t::h6,      t::head,     t::header,     t::hgroup,   t::hr,
-                        t::html,    t::iframe,   t::img,        t::input,    t::keygen,
-                        t::li,      t::link,     t::listing,    t::main,     t::marquee,
-                        t::menu,    t::meta,     t::nav,        t::noembed,  t::noframes,
-                        t::noscript, t::object,  t::ol,         t::p,        t::param,
-                        t::plaintext, t::pre,    t::script,     t::search,   t::section,
-                        t::select,  t::source,   t::style,      t::summary,  t::table,
-                        t::tbody,   t::td,       t::template_,  t::textarea, t::tfoot,
-                        t::th,      t::thead,    t::title,      t::tr,       t::track,
-                        t::ul,      t::wbr,      t::xmp});
+    return one_of(tag,
+                  {t::address,    t::applet,   t::area,       t::article,  t::aside,   t::base,
+                   t::basefont,   t::bgsound,  t::blockquote, t::body,     t::br,      t::button,
+                   t::caption,    t::center,   t::col,        t::colgroup, t::dd,      t::details,
+                   t::dir,        t::div,      t::dl,         t::dt,       t::embed,   t::fieldset,
+                   t::figcaption, t::figure,   t::footer,     t::form,     t::frame,   t::frameset,
+                   t::h1,         t::h2,       t::h3,         t::h4,       t::h5,      t::h6,
+                   t::head,       t::header,   t::hgroup,     t::hr,       t::html,    t::iframe,
+                   t::img,        t::input,    t::keygen,     t::li,       t::link,    t::listing,
+                   t::main,       t::marquee,  t::menu,       t::meta,     t::nav,     t::noembed,
+                   t::noframes,   t::noscript, t::object,     t::ol,       t::p,       t::param,
+                   t::plaintext,  t::pre,      t::script,     t::search,   t::section, t::select,
+                   t::source,     t::style,    t::summary,    t::table,    t::tbody,   t::td,
+                   t::template_,  t::textarea, t::tfoot,      t::th,       t::thead,   t::title,
+                   t::tr,         t::track,    t::ul,         t::wbr,      t::xmp});
 }
 
 bool heading(html_tag tag) {
@@ -62,16 +60,17 @@ bool heading(html_tag tag) {
 
 // Elements whose end tag a listing may leave out without changing what is drawn after them.
 bool end_tag_optional(html_tag tag) {
-    return one_of(tag, {t::p, t::li, t::dd, t::dt, t::tr, t::td, t::th, t::tbody, t::thead,
-                        t::tfoot, t::caption, t::colgroup, t::option, t::optgroup, t::rb,
-                        t::rt, t::rtc, t::rp, t::html, t::body, t::head, t::other});
+    return one_of(
+        tag, {t::p,     t::li,    t::dd,      t::dt,       t::tr,     t::td,       t::th, t::tbody,
+              t::thead, t::tfoot, t::caption, t::colgroup, t::option, t::optgroup, t::rb, t::rt,
+              t::rtc,   t::rp,    t::html,    t::body,     t::head,   t::other});
 }
 
 // Elements left open to the end of the listing that change how the text after them looks.
 bool shows_when_left_open(html_tag tag) {
-    return !end_tag_optional(tag) && !one_of(tag, {t::span, t::form, t::div, t::section,
-                                                   t::article, t::main, t::nav, t::header,
-                                                   t::footer, t::aside, t::select});
+    return !end_tag_optional(tag) &&
+           !one_of(tag, {t::span, t::form, t::div, t::section, t::article, t::main, t::nav,
+                         t::header, t::footer, t::aside, t::select});
 }
 
 enum class scope : std::uint8_t { normal, list_item, button, table };
@@ -137,7 +136,8 @@ class builder {
     std::size_t create(const html_token& token, bool foreign = false) {
         html_node n;
         n.tag = foreign ? t::other : html_tag_of(token.name);
-        if (foreign && (token.name == "svg" || token.name == "math")) n.tag = html_tag_of(token.name);
+        if (foreign && (token.name == "svg" || token.name == "math"))
+            n.tag = html_tag_of(token.name);
         n.foreign = foreign;
         n.name = token.name;
         n.attributes = token.attributes;
@@ -225,8 +225,7 @@ class builder {
                 if (last_template == no_node && is(stack_[k], t::template_)) last_template = k;
                 if (last_table != no_node) break;
             }
-            if (last_template != no_node &&
-                (last_table == no_node || last_template > last_table)) {
+            if (last_template != no_node && (last_table == no_node || last_template > last_table)) {
                 return {stack_[last_template], no_node, false};
             }
             if (last_table == no_node) return {0, no_node, true};
@@ -394,9 +393,8 @@ class builder {
     void generate_implied_end_tags(html_tag except = t::other) {
         while (stack_.size() > 1) {
             const html_tag tag = tag_of(current());
-            if (tag == except ||
-                !one_of(tag, {t::dd, t::dt, t::li, t::optgroup, t::option, t::p, t::rb, t::rp,
-                              t::rt, t::rtc})) {
+            if (tag == except || !one_of(tag, {t::dd, t::dt, t::li, t::optgroup, t::option, t::p,
+                                               t::rb, t::rp, t::rt, t::rtc})) {
                 return;
             }
             pop();
@@ -485,8 +483,7 @@ class builder {
     // The adoption agency algorithm for an end tag of `name`.
     void adoption_agency(const html_token& token) {
         const std::string_view name = token.name;
-        if (node(current()).name == name && !node(current()).foreign &&
-            !list_.listed(current())) {
+        if (node(current()).name == name && !node(current()).foreign && !list_.listed(current())) {
             pop();
             return;
         }
@@ -639,7 +636,8 @@ class builder {
         }
         if (!end) {
             for (const html_attribute& a : token.attributes) {
-                if (a.value.find('<') != std::string::npos && a.value.find('>') != std::string::npos) {
+                if (a.value.find('<') != std::string::npos &&
+                    a.value.find('>') != std::string::npos) {
                     note(html_parse_note::kind::hides_text, token.begin,
                          tag_as_written(token.begin, token.name.size(), false));
                     break;
@@ -672,10 +670,9 @@ class builder {
         if (!in_foreign()) return false;
         const html_node& n = tree_.nodes[current()];
         // Text and tags in an integration point are HTML's.
-        const bool integration = n.name == "foreignobject" || n.name == "desc" ||
-                                 n.name == "mi" || n.name == "mo" || n.name == "mn" ||
-                                 n.name == "ms" || n.name == "mtext" ||
-                                 (n.name == "title" && n.tag != t::math);
+        const bool integration = n.name == "foreignobject" || n.name == "desc" || n.name == "mi" ||
+                                 n.name == "mo" || n.name == "mn" || n.name == "ms" ||
+                                 n.name == "mtext" || (n.name == "title" && n.tag != t::math);
         if (integration && token.is != token_kind::end_tag) return false;
         return true;
     }
@@ -688,21 +685,19 @@ class builder {
         }
         if (token.is == token_kind::start_tag) {
             const html_tag tag = html_tag_of(token.name);
-            bool breaks_out =
-                one_of(tag, {t::b,    t::big,        t::blockquote, t::body, t::br,   t::center,
-                             t::code, t::dd,         t::div,        t::dl,   t::dt,   t::em,
-                             t::embed, t::h1,        t::h2,         t::h3,   t::h4,   t::h5,
-                             t::h6,   t::head,       t::hr,         t::i,    t::img,  t::li,
-                             t::listing, t::menu,    t::meta,       t::nobr, t::ol,   t::p,
-                             t::pre,  t::ruby,       t::s,          t::small, t::span, t::strong,
-                             t::strike, t::sub,      t::sup,        t::table, t::tt,  t::u,
-                             t::ul,   t::var});
+            bool breaks_out = one_of(
+                tag, {t::b,      t::big,    t::blockquote, t::body,    t::br,    t::center, t::code,
+                      t::dd,     t::div,    t::dl,         t::dt,      t::em,    t::embed,  t::h1,
+                      t::h2,     t::h3,     t::h4,         t::h5,      t::h6,    t::head,   t::hr,
+                      t::i,      t::img,    t::li,         t::listing, t::menu,  t::meta,   t::nobr,
+                      t::ol,     t::p,      t::pre,        t::ruby,    t::s,     t::small,  t::span,
+                      t::strong, t::strike, t::sub,        t::sup,     t::table, t::tt,     t::u,
+                      t::ul,     t::var});
             if (tag == t::font) {
-                breaks_out = std::any_of(token.attributes.begin(), token.attributes.end(),
-                                         [](const html_attribute& a) {
-                                             return a.name == "color" || a.name == "face" ||
-                                                    a.name == "size";
-                                         });
+                breaks_out = std::any_of(
+                    token.attributes.begin(), token.attributes.end(), [](const html_attribute& a) {
+                        return a.name == "color" || a.name == "face" || a.name == "size";
+                    });
             }
             if (breaks_out) {
                 while (stack_.size() > 1 && in_foreign()) pop();
@@ -1121,8 +1116,7 @@ class builder {
             case t::h4:
             case t::h5:
             case t::h6:
-                if (find_in_scope([&](std::size_t id) { return heading(tag_of(id)); }) ==
-                    no_node) {
+                if (find_in_scope([&](std::size_t id) { return heading(tag_of(id)); }) == no_node) {
                     return;
                 }
                 generate_implied_end_tags();
@@ -1229,8 +1223,8 @@ class builder {
 
     bool in_table(html_token& token) {
         if (token.is == token_kind::text) {
-            if (one_of(tag_of(current()), {t::table, t::tbody, t::template_, t::tfoot, t::thead,
-                                            t::tr})) {
+            if (one_of(tag_of(current()),
+                       {t::table, t::tbody, t::template_, t::tfoot, t::thead, t::tr})) {
                 pending_.clear();
                 pending_token_ = token;
                 original_mode_ = mode_;
@@ -1287,8 +1281,8 @@ class builder {
                     const bool hidden = std::any_of(
                         token.attributes.begin(), token.attributes.end(),
                         [](const html_attribute& a) {
-                            return a.name == "type" && (a.value == "hidden" || a.value == "HIDDEN" ||
-                                                        a.value == "Hidden");
+                            return a.name == "type" && (a.value == "hidden" ||
+                                                        a.value == "HIDDEN" || a.value == "Hidden");
                         });
                     if (!hidden) break;
                     insert_void(token);
@@ -1354,10 +1348,11 @@ class builder {
 
     bool in_caption(html_token& token) {
         const html_tag tag = html_tag_of(token.name);
-        const bool closes = (token.is == token_kind::end_tag && (tag == t::caption || tag == t::table)) ||
-                            (token.is == token_kind::start_tag &&
-                             one_of(tag, {t::caption, t::col, t::colgroup, t::tbody, t::td,
-                                          t::tfoot, t::th, t::thead, t::tr}));
+        const bool closes =
+            (token.is == token_kind::end_tag && (tag == t::caption || tag == t::table)) ||
+            (token.is == token_kind::start_tag &&
+             one_of(tag, {t::caption, t::col, t::colgroup, t::tbody, t::td, t::tfoot, t::th,
+                          t::thead, t::tr}));
         if (closes) {
             if (!in_scope(t::caption, scope::table)) return false;
             generate_implied_end_tags();
@@ -1367,8 +1362,8 @@ class builder {
             return !(token.is == token_kind::end_tag && tag == t::caption);
         }
         if (token.is == token_kind::end_tag &&
-            one_of(tag, {t::body, t::col, t::colgroup, t::html, t::tbody, t::td, t::tfoot,
-                         t::th, t::thead, t::tr})) {
+            one_of(tag, {t::body, t::col, t::colgroup, t::html, t::tbody, t::td, t::tfoot, t::th,
+                         t::thead, t::tr})) {
             return false;
         }
         in_body(token);
@@ -1431,9 +1426,11 @@ class builder {
         if ((token.is == token_kind::start_tag &&
              one_of(tag, {t::caption, t::col, t::colgroup, t::tbody, t::tfoot, t::thead})) ||
             (token.is == token_kind::end_tag && tag == t::table)) {
-            if (find_in_scope([&](std::size_t id) {
-                    return one_of(tag_of(id), {t::tbody, t::thead, t::tfoot});
-                }, scope::table) == no_node) {
+            if (find_in_scope(
+                    [&](std::size_t id) {
+                        return one_of(tag_of(id), {t::tbody, t::thead, t::tfoot});
+                    },
+                    scope::table) == no_node) {
                 return false;
             }
             clear_stack_back_to({t::tbody, t::tfoot, t::thead, t::template_, t::html});
@@ -1442,8 +1439,7 @@ class builder {
             return true;
         }
         if (token.is == token_kind::end_tag &&
-            one_of(tag, {t::body, t::caption, t::col, t::colgroup, t::html, t::td, t::th,
-                         t::tr})) {
+            one_of(tag, {t::body, t::caption, t::col, t::colgroup, t::html, t::td, t::th, t::tr})) {
             return false;
         }
         return in_table(token);
@@ -1470,8 +1466,7 @@ class builder {
             return false;
         }
         if ((token.is == token_kind::start_tag &&
-             one_of(tag, {t::caption, t::col, t::colgroup, t::tbody, t::tfoot, t::thead,
-                          t::tr})) ||
+             one_of(tag, {t::caption, t::col, t::colgroup, t::tbody, t::tfoot, t::thead, t::tr})) ||
             (token.is == token_kind::end_tag && tag == t::table)) {
             return end_row();
         }
@@ -1543,8 +1538,8 @@ class builder {
             if (text_seen_ == flags_[id].text_when_opened) continue;
             const std::size_t begin = node(id).begin;
             if (!noted.insert(begin).second) continue;
-            if (one_of(tag, {t::script, t::style, t::textarea, t::iframe, t::noembed,
-                             t::noframes, t::noscript})) {
+            if (one_of(tag, {t::script, t::style, t::textarea, t::iframe, t::noembed, t::noframes,
+                             t::noscript})) {
                 note(html_parse_note::kind::hides_text, begin, start_tag_as_written(id));
             } else if (tag == t::title || tag == t::template_) {
                 continue;  // noted where it closes

@@ -29,11 +29,11 @@ struct html_node {
     enum class kind : std::uint8_t { element, text };
     kind is = kind::element;
     html_tag tag = html_tag::other;
-    bool foreign = false;       // an element of SVG or MathML
-    bool fostered = false;      // put before a table that it stood in
-    std::string name;           // of an element, lower case
+    bool foreign = false;   // an element of SVG or MathML
+    bool fostered = false;  // put before a table that it stood in
+    std::string name;       // of an element, lower case
     std::vector<html_attribute> attributes;
-    std::string text;           // of a text node (text/html_text.hpp)
+    std::string text;  // of a text node (text/html_text.hpp)
     std::size_t parent = no_node;
     std::size_t first_child = no_node;
     std::size_t last_child = no_node;
@@ -56,7 +56,7 @@ struct html_parse_note {
     };
     kind is;
     std::size_t at;
-    std::string subject;  // the tag as written, such as "<S>", or the text
+    std::string subject;    // the tag as written, such as "<S>", or the text
     std::size_t table = 0;  // moved_out_of_table: the table (a node) it was moved out of
 };
 

@@ -49,7 +49,7 @@ std::string_view trim(std::string_view text) {
 constexpr std::array<double, 8> keyword_sizes{9, 10, 13, 16, 18, 24, 32, 48};
 constexpr std::array<double, 8> monospace_keyword_sizes{9, 10, 12, 13, 16, 20, 26, 39};
 constexpr double monospace_scale = 13.0 / 16.0;
-constexpr double size_step = 1.2;  // larger, smaller
+constexpr double size_step = 1.2;       // larger, smaller
 constexpr double largest_size = 10000;  // Chromium draws no larger type
 
 double keyword_size(int keyword, bool monospace) {
@@ -250,9 +250,10 @@ void apply_declaration(css_style& s, std::string_view name, std::string_view val
         const auto c = css_colour(text);
         if (!c) {
             const std::string word(trim(text));
-            const bool letters = !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) {
-                return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-            });
+            const bool letters =
+                !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+                });
             if (letters) unknown.push_back({element.begin, word});
         }
         return c;
@@ -286,9 +287,8 @@ void apply_declaration(css_style& s, std::string_view name, std::string_view val
             s.weight = bolder(s.weight);
         } else if (v == "lighter") {
             s.weight = lighter(s.weight);
-        } else if (!v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
-                       return c >= '0' && c <= '9';
-                   })) {
+        } else if (!v.empty() &&
+                   std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             const int weight = std::stoi(v.substr(0, 5));
             if (weight >= 1 && weight <= 1000) s.weight = weight;
         }
@@ -298,7 +298,8 @@ void apply_declaration(css_style& s, std::string_view name, std::string_view val
     } else if (property == "text-decoration" || property == "text-decoration-line") {
         const bool none = v == "none" || v.starts_with("none ");
         if (none || v.find("underline") != std::string::npos ||
-            v.find("line-through") != std::string::npos || v.find("overline") != std::string::npos) {
+            v.find("line-through") != std::string::npos ||
+            v.find("overline") != std::string::npos) {
             state.own_underline = v.find("underline") != std::string::npos;
             state.own_strike = v.find("line-through") != std::string::npos;
         }
@@ -422,7 +423,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
     s.background = parent.background;
     s.display = css_display::inline_;
 
-    const html_tag tag = e.foreign ? (e.tag == t::math ? t::math : t::svg) : e.tag;
+    // Of SVG and MathML, an SVG picture draws nothing the preview draws (its subtree is left out
+    // with it); MathML's text is drawn as text.
+    const html_tag tag = e.foreign ? (e.tag == t::svg ? t::svg : t::other) : e.tag;
     declarations_state state;
     bool own_underline = false;
     bool own_strike = false;
@@ -545,7 +548,6 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         case t::search:
         case t::summary:
         case t::details:
-        case t::marquee:
         case t::body:
         case t::html:
             s.display = css_display::block;
@@ -636,6 +638,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         case t::abbr:
             if (attribute(e, "title") != nullptr) own_underline = true;
             break;
+        case t::rt:
+            state.size = {size_value::kind::relative, 0.5};
+            break;
         case t::other:
             if (e.name == "mark") {
                 s.own_background = 0xFFFF00;
@@ -656,7 +661,7 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         if (tag == t::ol) {
             s.list_marker = preview_marker::decimal;
         } else {
-            s.list_marker = depth == 0 ? preview_marker::disc
+            s.list_marker = depth == 0   ? preview_marker::disc
                             : depth == 1 ? preview_marker::circle
                                          : preview_marker::square;
         }
@@ -685,8 +690,7 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         }
         if (const std::string* face = attribute(e, "face")) set_family(s, plain(*face));
     }
-    const bool table_part =
-        one_of(tag, {t::td, t::th, t::tr, t::tbody, t::thead, t::tfoot});
+    const bool table_part = one_of(tag, {t::td, t::th, t::tr, t::tbody, t::thead, t::tfoot});
     if (one_of(tag, {t::p, t::div, t::h1, t::h2, t::h3, t::h4, t::h5, t::h6}) || table_part) {
         if (const std::string* align = attribute(e, "align"); align && has_align(plain(*align))) {
             s.align = align_attribute(plain(*align), table_part);
@@ -744,8 +748,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
     s.size = std::min(s.size, largest_size);
 
     // Tables take none of the -webkit- alignments of the text around them.
-    if (tag == t::table && (s.align == css_align::webkit_left || s.align == css_align::webkit_right ||
-                            s.align == css_align::webkit_center)) {
+    if (tag == t::table &&
+        (s.align == css_align::webkit_left || s.align == css_align::webkit_right ||
+         s.align == css_align::webkit_center)) {
         s.align = css_align::start;
     }
     if (tag == t::table) {

@@ -34,7 +34,8 @@ namespace {
 
 // The HTML of the first `most_lines` lines of the box, and how many lines come after them; a last
 // line that holds nothing is none.
-std::pair<std::string_view, std::size_t> first_lines(std::string_view html, std::size_t most_lines) {
+std::pair<std::string_view, std::size_t> first_lines(std::string_view html,
+                                                     std::size_t most_lines) {
     std::size_t at = 0;
     for (std::size_t line = 0; line < most_lines; ++line) {
         const std::size_t end = html.find("\r\n", at);

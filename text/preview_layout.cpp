@@ -11,10 +11,10 @@
 
 namespace bidloom::text {
 
-box_lines::box_lines(std::string_view html) {
+box_lines::box_lines(std::string_view html) : html_(html) {
     for (std::size_t at = html.find("\r\n"); at != std::string_view::npos;
          at = html.find("\r\n", at + 2)) {
-        line_ends_.push_back(at);
+        line_ends_.push_back(at + 1);
     }
 }
 
@@ -22,6 +22,15 @@ std::size_t box_lines::line_of(std::size_t byte) const {
     return static_cast<std::size_t>(std::lower_bound(line_ends_.begin(), line_ends_.end(), byte) -
                                     line_ends_.begin()) +
            1;
+}
+
+std::size_t box_lines::first_drawn_line(std::size_t begin, std::size_t end) const {
+    std::size_t at = begin;
+    while (at + 1 < end && at < html_.size() &&
+           (html_[at] == ' ' || html_[at] == '\t' || html_[at] == '\r' || html_[at] == '\n')) {
+        ++at;
+    }
+    return line_of(at);
 }
 
 namespace {
@@ -173,7 +182,8 @@ class layout {
         end_paragraph();
         if (!f.blocks->empty()) {
             preview_block& last = f.blocks->back();
-            if (last.is == preview_block::kind::paragraph) last.paragraph.space_after = f.pending_space;
+            if (last.is == preview_block::kind::paragraph)
+                last.paragraph.space_after = f.pending_space;
             if (last.is == preview_block::kind::rule) last.rule.space_after = f.pending_space;
             if (last.is == preview_block::kind::table) last.table[0].space_after = f.pending_space;
         }
@@ -200,7 +210,7 @@ class layout {
     }
 
     void add_block(preview_block block, std::size_t begin, std::size_t end) {
-        block.first_line = lines_.line_of(begin);
+        block.first_line = lines_.first_drawn_line(begin, end);
         block.last_line = std::max(block.first_line, lines_.line_of(end > begin ? end - 1 : begin));
         flow_->blocks->push_back(std::move(block));
     }
@@ -257,9 +267,16 @@ class layout {
             case t::img:
                 paragraph(n.begin, n.end).image(image_of(n), run_style(s));
                 return;
-            case t::textarea:
-                paragraph(n.begin, n.end).image(field_of(id), run_style(s));
+            case t::textarea: {
+                // A form's field: black in the small monospace face of form controls.
+                preview_style field = run_style(s);
+                field.colour = 0x000000;
+                field.size = 13.333333333333334;
+                field.monospace = true;
+                field.face.clear();
+                paragraph(n.begin, n.end).image(field_of(id), field);
                 return;
+            }
             case t::hr:
                 rule(id, s);
                 return;
@@ -297,7 +314,8 @@ class layout {
         const bool list = tag == t::ul || tag == t::ol || tag == t::menu || tag == t::dir;
         if (list) {
             long start = 1;
-            if (tag == t::ol) start = integer_attribute(attribute(tree_.nodes[id], "start")).value_or(1);
+            if (tag == t::ol)
+                start = integer_attribute(attribute(tree_.nodes[id], "start")).value_or(1);
             counters_.push_back(start);
         }
         if (s.display == css_display::list_item) {
@@ -347,8 +365,10 @@ class layout {
     // A TEXTAREA: a box of COLS by ROWS of its monospace face, with its text.
     preview_image field_of(std::size_t id) {
         const html_node& n = tree_.nodes[id];
-        const long columns = std::clamp(integer_attribute(attribute(n, "cols")).value_or(20), 1L, 1000L);
-        const long rows = std::clamp(integer_attribute(attribute(n, "rows")).value_or(2), 1L, 1000L);
+        const long columns =
+            std::clamp(integer_attribute(attribute(n, "cols")).value_or(20), 1L, 1000L);
+        const long rows =
+            std::clamp(integer_attribute(attribute(n, "rows")).value_or(2), 1L, 1000L);
         preview_image field;
         field.field = true;
         field.width = static_cast<double>(columns) * 8 + 22;
@@ -421,10 +441,12 @@ class layout {
             const auto number = integer_attribute(border);
             table.border = number ? static_cast<int>(std::clamp(*number, 0L, 1000L)) : 1;
         }
-        if (const auto padding = integer_attribute(attribute(n, "cellpadding")); padding && *padding >= 0) {
+        if (const auto padding = integer_attribute(attribute(n, "cellpadding"));
+            padding && *padding >= 0) {
             table.padding = static_cast<double>(std::min(*padding, 1000L));
         }
-        if (const auto spacing = integer_attribute(attribute(n, "cellspacing")); spacing && *spacing >= 0) {
+        if (const auto spacing = integer_attribute(attribute(n, "cellspacing"));
+            spacing && *spacing >= 0) {
             table.spacing = static_cast<double>(std::min(*spacing, 1000L));
         }
         table.width = attribute_length(attribute(n, "width"));
@@ -514,9 +536,9 @@ class layout {
             group.tag == t::table ? preview_vertical_align::middle : valign_of(group, std::nullopt);
         const preview_vertical_align row_valign = valign_of(r, group_valign);
         const std::optional<preview_colour> row_background =
-            source.style.own_background ? source.style.own_background
-                                        : (group.tag == t::table ? std::nullopt
-                                                                 : source.group_style.own_background);
+            source.style.own_background
+                ? source.style.own_background
+                : (group.tag == t::table ? std::nullopt : source.group_style.own_background);
         for (std::size_t child = r.first_child; child != no_node; child = tree_.nodes[child].next) {
             const html_node& c = tree_.nodes[child];
             if (c.is != html_node::kind::element) continue;

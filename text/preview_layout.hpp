@@ -17,10 +17,14 @@ class box_lines {
   public:
     explicit box_lines(std::string_view html);
     std::size_t line_of(std::size_t byte) const;
+    // The line of the first byte from `begin` that is no blank (of those before `end`): where the
+    // text of a node starts to be drawn.
+    std::size_t first_drawn_line(std::size_t begin, std::size_t end) const;
     std::size_t count() const { return line_ends_.size() + 1; }
 
   private:
-    std::vector<std::size_t> line_ends_;  // the bytes where a CR LF starts
+    std::string_view html_;
+    std::vector<std::size_t> line_ends_;  // the LF of each CR LF, the last byte of its line
 };
 
 struct preview_layout {

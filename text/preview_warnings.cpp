@@ -38,8 +38,9 @@ void over_colour_limit(std::string_view html, const box_lines& lines,
     std::size_t start = 0;
     while (start < html.size()) {
         const std::size_t terminator = find_at_boundary(html, line_terminator, start);
-        const std::size_t end =
-            terminator == std::string_view::npos ? html.size() : terminator + line_terminator.size();
+        const std::size_t end = terminator == std::string_view::npos
+                                    ? html.size()
+                                    : terminator + line_terminator.size();
         const std::string_view line = html.substr(start, end - start);
         if (line.find(colour_mark) != std::string_view::npos &&
             check_colour_limit(line).refused_line == 1) {
@@ -77,9 +78,9 @@ std::vector<preview_warning> preview_warnings(std::string_view html, const html_
     }
     over_colour_limit(html, lines, out);
 
-    std::stable_sort(out.begin(), out.end(), [](const preview_warning& a, const preview_warning& b) {
-        return a.line < b.line;
-    });
+    std::stable_sort(
+        out.begin(), out.end(),
+        [](const preview_warning& a, const preview_warning& b) { return a.line < b.line; });
     // One of each on a line.
     std::vector<preview_warning> unique;
     std::set<std::tuple<std::size_t, warning_kind, std::string>> seen;

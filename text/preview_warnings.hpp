@@ -12,7 +12,6 @@
 namespace bidloom::text {
 
 std::vector<preview_warning> preview_warnings(std::string_view html, const html_tree& tree,
-                                              const preview_layout& layout,
-                                              const box_lines& lines);
+                                              const preview_layout& layout, const box_lines& lines);
 
 }  // namespace bidloom::text

@@ -59,18 +59,21 @@ struct piece {
     std::size_t line = 0;  // of the paragraph
     const text::preview_rule* rule = nullptr;
     const preview_table* table = nullptr;
+    bool caption = false;  // a line of a table's caption
 
     bool first_line() const { return line == 0; }
     bool last_line() const { return line + 1 == paragraph->lines.size(); }
 };
 
-void add_pieces(const std::vector<preview_block>& blocks, std::vector<piece>& out) {
+void add_pieces(const std::vector<preview_block>& blocks, std::vector<piece>& out,
+                bool caption = false) {
     for (const preview_block& block : blocks) {
         switch (block.is) {
             case preview_block::kind::paragraph:
                 // A paragraph without a line draws nothing, as in a browser.
                 for (std::size_t line = 0; line < block.paragraph.lines.size(); ++line) {
-                    out.push_back({piece::kind::line, &block.paragraph, line, nullptr, nullptr});
+                    out.push_back(
+                        {piece::kind::line, &block.paragraph, line, nullptr, nullptr, caption});
                 }
                 break;
             case preview_block::kind::rule:
@@ -79,7 +82,7 @@ void add_pieces(const std::vector<preview_block>& blocks, std::vector<piece>& ou
             case preview_block::kind::table:
                 for (const preview_table& table : block.table) {
                     // A browser draws the caption above the table.
-                    add_pieces(table.caption, out);
+                    add_pieces(table.caption, out, true);
                     out.push_back({piece::kind::table, nullptr, 0, nullptr, &table});
                 }
                 break;
@@ -172,7 +175,7 @@ bool same_paragraph_look(const preview_paragraph& a, const preview_paragraph& b)
 }
 
 bool same_piece(const piece& a, const piece& b) {
-    if (a.is != b.is) return false;
+    if (a.is != b.is || a.caption != b.caption) return false;
     switch (a.is) {
         case piece::kind::line: {
             const preview_paragraph& x = *a.paragraph;
@@ -213,6 +216,7 @@ QTextBlockFormat line_format(const piece& p) {
     format.setBottomMargin(p.last_line() ? paragraph.space_after : 0.0);
     if (paragraph.preformatted) format.setNonBreakableLines(true);
     if (paragraph.background) format.setBackground(colour_of(*paragraph.background));
+    if (p.caption) format.setProperty(preview_caption_property, true);
     return format;
 }
 
@@ -224,13 +228,13 @@ QTextCharFormat line_char_format(const piece& p) {
 
 // A cell's format is that of the mark that starts its first block, which Qt takes for the char
 // format of that block too: the cell's look over what the block's first piece gives it.
-void give_cell_format(QTextTable* table, const table_grid::place& place, const preview_table& model,
+void give_cell_format(QTextTable* table, const table_grid::place& place,
                       const text::preview_cell& cell) {
     const std::vector<piece> pieces = pieces_of(cell.blocks);
     QTextCharFormat format = !pieces.empty() && pieces[0].is == piece::kind::line
                                  ? line_char_format(pieces[0])
                                  : char_format_of(text::preview_style{});
-    format.merge(cell_format(model, cell));
+    format.merge(cell_format(cell));
     table->cellAt(place.row, place.column).setFormat(format);
 }
 
@@ -471,7 +475,7 @@ class writer {
                 const table_grid::place& place = grid.places[k++];
                 drawn_cells.push_back(redraw({&document_, drawn, place.row, place.column, 0.0}, {},
                                              {}, pieces_of(cell.blocks)));
-                give_cell_format(drawn, place, table, cell);
+                give_cell_format(drawn, place, cell);
             }
         }
         drawn_table.cells = std::move(drawn_cells);
@@ -554,7 +558,7 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
                     drawn.cells[k] = redraw({&document, table, place.row, place.column, 0.0},
                                             pieces_of(old_cell.blocks), std::move(drawn.cells[k]),
                                             pieces_of(new_cell.blocks));
-                    give_cell_format(table, place, is, new_cell);
+                    give_cell_format(table, place, new_cell);
                 }
             }
             drawn.length = table->lastPosition() + 1 - start;

@@ -5,6 +5,7 @@
 // redraws the lines and cells that the keystroke changed, not the listing.
 
 #include <QFont>
+#include <QTextFormat>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -22,6 +23,10 @@ inline constexpr double preview_margin_pixels = 8.0;
 // Qt's points are 1/72 of its logical inch, which is 96 logical pixels at every display scale; a
 // browser's CSS pixel is one logical pixel.
 inline constexpr double points_per_pixel = 72.0 / 96.0;
+
+// The property of a block format that marks a line of a table's caption, which the preview draws
+// above the table.
+inline constexpr int preview_caption_property = QTextFormat::UserProperty + 10;
 
 // The page's own face, as Chromium draws a page that names none (DejaVu Sans, and the IPA gothic
 // for Japanese).

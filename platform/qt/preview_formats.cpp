@@ -142,7 +142,8 @@ QTextCharFormat char_format_of(const text::preview_style& style) {
     format.setFontUnderline(style.underline);
     format.setFontStrikeOut(style.strike);
     format.setFontPointSize(style.size * points_per_pixel);
-    format.setForeground(colour_of(style.colour.value_or(0x000000)));
+    // The page's own colour is the view's text colour, black.
+    if (style.colour) format.setForeground(colour_of(*style.colour));
     if (style.background) format.setBackground(colour_of(*style.background));
     QStringList families = faces_of(style.face);
     if (style.monospace) {

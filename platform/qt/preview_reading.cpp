@@ -15,17 +15,32 @@
 #include <map>
 #include <optional>
 
+#include "platform/qt/preview_drawing.hpp"
+
 namespace bidloom::platform::qt {
 namespace {
 
 constexpr double pixels_per_point = 96.0 / 72.0;
 
-QString align_name(Qt::Alignment alignment) {
+char align_letter(Qt::Alignment alignment) {
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
-    if (horizontal & Qt::AlignHCenter) return "center";
-    if (horizontal & Qt::AlignRight) return "right";
-    if ((horizontal & Qt::AlignJustify) == Qt::AlignJustify) return "justify";
-    return "left";
+    if (horizontal & Qt::AlignHCenter) return 'c';
+    if (horizontal & Qt::AlignRight) return 'r';
+    if ((horizontal & Qt::AlignJustify) == Qt::AlignJustify) return 'j';
+    return 'l';
+}
+
+QString align_name(Qt::Alignment alignment) {
+    switch (align_letter(alignment)) {
+        case 'c':
+            return "center";
+        case 'r':
+            return "right";
+        case 'j':
+            return "fill";
+        default:
+            return "left";
+    }
 }
 
 double points_of(const QTextCharFormat& format, const QTextDocument& document) {
@@ -61,6 +76,33 @@ bool is_rule(const QTextBlock& block) {
     return block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
 }
 
+// The cells around a block, as drawn_character names them; tables are numbered as they come.
+QString cell_of(const QTextBlock& block, const QTextDocument& document,
+                std::map<const QTextTable*, int>& tables) {
+    QString cell;
+    for (QTextFrame* frame = QTextCursor(block).currentFrame();
+         frame != nullptr && frame != document.rootFrame(); frame = frame->parentFrame()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr) continue;
+        const auto [at, added] = tables.emplace(table, static_cast<int>(tables.size()));
+        const QTextTableCell where = table->cellAt(block.position());
+        // Its place among the cells that start in its row.
+        int place = 0;
+        for (int c = 0; c < where.column(); ++c) {
+            const QTextTableCell before = table->cellAt(where.row(), c);
+            if (before.row() == where.row() && before.column() == c) ++place;
+        }
+        const QString here = QString("t%1r%2c%3").arg(at->second).arg(where.row()).arg(place);
+        cell = cell.isEmpty() ? here : here + "/" + cell;
+    }
+    // A caption's lines stand above the next table.
+    if (block.blockFormat().boolProperty(preview_caption_property)) {
+        const QString here = QString("t%1caption").arg(tables.size());
+        cell = cell.isEmpty() ? here : cell + "/" + here;
+    }
+    return cell.isEmpty() ? QString("-") : cell;
+}
+
 }  // namespace
 
 drawn_text drawn_characters(const QTextDocument& document) {
@@ -69,63 +111,56 @@ drawn_text drawn_characters(const QTextDocument& document) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->documentSize();
     std::map<const QTextTable*, int> tables;
-    int line = 0;
-    std::optional<double> line_bottom;
-    // A new line where something starts below the line so far.
-    auto place = [&line, &line_bottom](double top, double bottom) {
-        if (line_bottom && top >= *line_bottom - 0.5) {
-            ++line;
-            line_bottom.reset();
+    struct cell_lines {
+        int line = -1;
+        std::optional<double> bottom;
+    };
+    std::map<QString, cell_lines> lines;
+    // A new line of the cell where something starts below its line so far.
+    auto place = [&lines](const QString& cell, double top, double bottom) {
+        cell_lines& in = lines[cell];
+        if (!in.bottom || top >= *in.bottom - 0.5) {
+            ++in.line;
+            in.bottom = bottom;
+        } else {
+            in.bottom = std::max(*in.bottom, bottom);
         }
-        line_bottom = line_bottom ? std::max(*line_bottom, bottom) : bottom;
-        return line;
+        return in.line;
     };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString cell;
-        for (QTextFrame* frame = QTextCursor(block).currentFrame();
-             frame != nullptr && frame != document.rootFrame(); frame = frame->parentFrame()) {
-            if (auto* table = qobject_cast<QTextTable*>(frame)) {
-                const auto [at, added] = tables.emplace(table, static_cast<int>(tables.size()));
-                const QTextTableCell where = table->cellAt(block.position());
-                cell = QString("t%1r%2c%3%4")
-                           .arg(at->second)
-                           .arg(where.row())
-                           .arg(where.column())
-                           .arg(cell.isEmpty() ? QString() : "/" + cell);
-            }
-        }
+        const QString cell = cell_of(block, document, tables);
         if (!block.isVisible() || is_rule(block)) continue;
-        const QTextLayout* lines = block.layout();
-        if (lines == nullptr || lines->lineCount() == 0) continue;
+        const QTextLayout* laid = block.layout();
+        if (laid == nullptr || laid->lineCount() == 0) continue;
         const QRectF box = layout->blockBoundingRect(block);
-        const double origin = box.top() - lines->boundingRect().top();
+        const double origin = box.top() - laid->boundingRect().top();
         const QString text = block.text();
         if (text.isEmpty()) {
             // An empty line is a line all the same.
-            const QTextLine only = lines->lineAt(0);
-            place(origin + only.y(), origin + only.y() + only.height());
+            const QTextLine only = laid->lineAt(0);
+            place(cell, origin + only.y(), origin + only.y() + only.height());
             continue;
         }
-        const QString align = align_name(block.blockFormat().alignment());
+        const char align = align_letter(block.blockFormat().alignment());
         for (int k = 0; k < text.size();) {
             char32_t code = text.at(k).unicode();
             const int length = text.at(k).isHighSurrogate() && k + 1 < text.size() ? 2 : 1;
             if (length == 2) code = QChar::surrogateToUcs4(text.at(k), text.at(k + 1));
-            const QTextLine at = lines->lineForTextPosition(k);
-            // An image is a box, no character; a blank where a line wraps draws nothing.
-            if (code == QChar::ObjectReplacementCharacter ||
-                (hangs(text, at, k) && at.lineNumber() + 1 < lines->lineCount())) {
+            const QTextLine at = laid->lineForTextPosition(k);
+            if (hangs(text, at, k) && at.lineNumber() + 1 < laid->lineCount()) {
                 k += length;
                 continue;
             }
             const QTextCharFormat format = format_at(block, block.position() + k);
             drawn_character c;
             c.code = code;
+            c.cell = cell;
             c.top = origin + at.y();
             c.bottom = c.top + at.height();
-            c.line = place(c.top, c.bottom);
-            c.cell = cell;
-            c.colour = colour_of(format);
+            c.line = place(cell, c.top, c.bottom);
+            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+                c.colour = format.foreground().color();
+            }
             c.weight = format.fontWeight();
             c.italic = format.fontItalic();
             c.underline = format.fontUnderline();
@@ -136,7 +171,8 @@ drawn_text drawn_characters(const QTextDocument& document) {
             k += length;
         }
     }
-    drawn.lines = line_bottom ? line + 1 : 0;
+    const auto outside = lines.find("-");
+    drawn.lines = outside == lines.end() ? 0 : outside->second.line + 1;
     return drawn;
 }
 
@@ -175,8 +211,7 @@ spoken_run spoken_attributes(const QTextDocument& document, int position) {
         const QColor back = format.background().color();
         a["bg-color"] = QString("%1,%2,%3").arg(back.red()).arg(back.green()).arg(back.blue());
     }
-    const QString align = align_name(block.blockFormat().alignment());
-    a["justification"] = align == "justify" ? QString("fill") : align;
+    a["justification"] = align_name(block.blockFormat().alignment());
     if (format.fontUnderline()) a["underline"] = "single";
     if (format.fontStrikeOut()) a["strikethrough"] = "true";
     a["vertical-align"] = format.baselineOffset() > 0   ? "super"

@@ -6,36 +6,38 @@
 #include <QColor>
 #include <QMap>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
 
 namespace bidloom::platform::qt {
 
-// One character that the preview draws: an image is a box and no character, and neither is a
-// blank where a line wraps.
+// One character that the preview draws; an image or a field is one too (U+FFFC). A blank where a
+// line wraps draws nothing.
 struct drawn_character {
     char32_t code = 0;
+    // The table cells around it from the outermost in, each "t" and the table's number in the
+    // document's order, "r" its row and "c" the cell's place in its row, counted from 0 and parted
+    // by "/" ("t0r1c0/t1r0c0" for a table in a cell); "t0caption" in a table's caption; "-"
+    // outside every table.
+    QString cell = "-";
     // Its line's top and bottom in CSS pixels from the document's top, and the line counted from 0
-    // in the order of the document: a new line where a character starts below the line so far.
+    // in its cell: a new line where a character (or an empty line) starts below the line so far.
     double top = 0.0;
     double bottom = 0.0;
     int line = 0;
-    // The table cell that holds it: "" outside every table, else for each table around it from the
-    // outermost, "t" and its number in the document's order, "r" its row and "c" its column,
-    // counted from 0 ("t0r1c0/t1r0c0" inside a table in a cell).
-    QString cell;
-    QColor colour;
-    int weight = 400;  // CSS font weight
+    std::optional<QColor> colour;  // nothing: the page's own, black
+    int weight = 400;              // CSS font weight
     bool italic = false;
     bool underline = false;
     bool strike = false;
     double pixels = 16.0;  // font size in CSS pixels
-    QString align;         // of its line: left, center, right or justify
+    char align = 'l';      // of its line: l(eft), c(entre), r(ight) or j(ustified)
 };
 
-// Every character of the visible blocks, in the document's order, and how many lines they stand
-// in (an empty line is one too). Lays the document out where it was not.
+// Every character of the visible blocks, in the document's order, and how many lines there are
+// outside tables (an empty line is one too). Lays the document out where it was not.
 struct drawn_text {
     std::vector<drawn_character> characters;
     int lines = 0;

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt/preview_formats.hpp"
 
@@ -18,8 +19,6 @@ using namespace preview_look;
 
 // The border that a bordered table draws around each of its cells.
 constexpr double cell_border = 1.0;
-// How far past its advance Qt lets the last glyph of a line reach before it wraps the line.
-constexpr double synthetic_bold_reach = 0.5;
 
 // The widths that the table's own cells ask for (those that span a column alone): a per cent over
 // pixels, the widest.
@@ -172,15 +171,9 @@ QTextTableFormat table_format(const preview_table& table) {
     return format;
 }
 
-QTextTableCellFormat cell_format(const preview_table& table, const text::preview_cell& cell) {
+QTextTableCellFormat cell_format(const text::preview_cell& cell) {
     QTextTableCellFormat format;
     if (cell.background) format.setBackground(colour_of(*cell.background));
-    // A bordered table draws a thin inset border around each cell.
-    if (table.border > 0) {
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Inset);
-        if (table.border_colour) format.setBorderBrush(colour_of(*table.border_colour));
-    }
     switch (cell.vertical_align) {
         case text::preview_vertical_align::top:
             format.setVerticalAlignment(QTextCharFormat::AlignTop);
@@ -309,15 +302,16 @@ QList<QTextLength> column_widths(const preview_table& table, const table_grid& g
     }
     const double share =
         wide > narrow ? std::clamp((left - narrow) / (wide - narrow), 0.0, 1.0) : 0.0;
+    const double border = table.border > 0 ? 2.0 * cell_border : 0.0;
     for (std::size_t c = 0; c < columns; ++c) {
         QTextLength& out = widths[static_cast<qsizetype>(c)];
         if (out.type() == QTextLength::FixedLength) continue;
         const double column =
             wanted[c].narrowest + (wanted[c].widest - wanted[c].narrowest) * share;
-        // Qt wraps a line whose last glyph reaches past its advance (as a bold one drawn from a
-        // regular face does) where a browser does not: a column that holds its text exactly gets
-        // a little more.
-        out = QTextLength(QTextLength::FixedLength, column + synthetic_bold_reach);
+        // Qt's column widths hold the cells' padding, not their borders, and come in whole
+        // pixels: the whole pixels within the browser's width, so that Qt's line holds no more
+        // than the browser's.
+        out = QTextLength(QTextLength::FixedLength, std::max(1.0, std::floor(column - border)));
     }
     return widths;
 }

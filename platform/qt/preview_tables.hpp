@@ -32,7 +32,7 @@ struct table_grid {
 table_grid grid_of(const text::preview_table& table);
 
 QTextTableFormat table_format(const text::preview_table& table);
-QTextTableCellFormat cell_format(const text::preview_table& table, const text::preview_cell& cell);
+QTextTableCellFormat cell_format(const text::preview_cell& cell);
 
 // How narrow a cell can be (its widest word, or character where Japanese breaks anywhere) and how
 // wide it would be without wrapping, in CSS pixels, its padding and border included.

@@ -9,7 +9,6 @@
 # accessibility_test.py DRIVER: DRIVER is qt_preview_characters. Runs inside a D-Bus session
 # (accessibility_test.sh); starts the accessibility bus, then the driver with Qt's accessibility on.
 
-import json
 import os
 import subprocess
 import sys
@@ -44,8 +43,8 @@ LISTINGS = [
 
 
 # Marks in the accessible text that are no drawn character: a block's end, a table's and its
-# cells' starts, a table's end, and an image.
-MARKS = {"\n", "\ufdd0", "\ufdd1", "\u2029", "\ufffc"}
+# cells' starts and a table's end.
+MARKS = {"\n", "\ufdd0", "\ufdd1", "\u2029"}
 
 
 def fail(message):
@@ -107,7 +106,12 @@ def read_block(driver):
         if line == "# ready":
             return characters
         if not line.startswith("# "):
-            characters.append(json.loads(line))
+            # cell line code colour weight italic underline strike size align
+            f = line.split(" ")
+            characters.append({"cell": f[0], "line": int(f[1]), "code": int(f[2], 16),
+                               "colour": f[3], "weight": int(f[4]), "italic": f[5] == "1",
+                               "underline": f[6] == "1", "strike": f[7] == "1",
+                               "size": float(f[8]), "align": f[9]})
 
 
 def read_spoken(view, expected):
@@ -145,15 +149,16 @@ def read_spoken(view, expected):
 
 
 def expected_attributes(c):
-    """What the bus says of a drawn character, as AT-SPI names it."""
-    colour = c["colour"]
+    """What the bus says of a drawn character, as AT-SPI names it (the page's own colour is
+    black)."""
+    colour = "000000" if c["colour"] == "-" else c["colour"]
     return {
         "weight": "bold" if c["weight"] == 700 else None if c["weight"] == 400 else
         str(c["weight"]),
         "style": "italic" if c["italic"] else "normal",
-        "fg-color": "%d,%d,%d" % (int(colour[1:3], 16), int(colour[3:5], 16),
-                                  int(colour[5:7], 16)),
-        "justification": "fill" if c["align"] == "justify" else c["align"],
+        "fg-color": "%d,%d,%d" % (int(colour[0:2], 16), int(colour[2:4], 16),
+                                  int(colour[4:6], 16)),
+        "justification": {"l": "left", "c": "center", "r": "right", "j": "fill"}[c["align"]],
         "underline": "single" if c["underline"] else None,
         "strikethrough": "true" if c["strike"] else None,
     }
@@ -163,8 +168,8 @@ def compare(name, drawn, read):
     cells = {}
     spoken_cells = {}
     for k, (d, r) in enumerate(zip(drawn, read)):
-        where = "%s, character %d (%s)" % (name, k, chr(int(d["code"], 16)))
-        if int(d["code"], 16) != r["code"]:
+        where = "%s, character %d (%s)" % (name, k, chr(d["code"]))
+        if d["code"] != r["code"]:
             fail("%s: the bus reads %s" % (where, chr(r["code"])))
         attributes = r["attributes"]
         for key, value in expected_attributes(d).items():
@@ -176,7 +181,7 @@ def compare(name, drawn, read):
             fail("%s: size %s points on the bus, %s pixels drawn" % (where, attributes.get("size"),
                                                                    d["size"]))
         # The characters of one cell on the bus are those of one cell in the window.
-        if (d["cell"] == "") != (r["cell"] == -1) or \
+        if (d["cell"] == "-") != (r["cell"] == -1) or \
                 cells.setdefault(d["cell"], r["cell"]) != r["cell"] or \
                 spoken_cells.setdefault(r["cell"], d["cell"]) != d["cell"]:
             fail("%s: in cell %r on the bus, %r drawn" % (where, r["cell"], d["cell"]))

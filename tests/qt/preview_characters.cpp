@@ -8,17 +8,14 @@
 // prints "# ready" after each file and draws the next one when a line comes on standard input,
 // answering the accessibility bus meanwhile; the program ends at the end of its input.
 //
-// For each file, a line "# FILE", then one line of JSON (UTF-8) for each character drawn, in the
-// document's order:
-//   {"code":"8d4a","line":0,"top":8,"bottom":27,"cell":"t0r1c0","colour":"#ff0000",
-//    "weight":700,"italic":false,"underline":false,"strike":false,"size":19.2,"align":"center"}
-// code the code point in hexadecimal, line counted from 0 (a new line where a character starts
-// below the line so far), top and bottom of its line in CSS pixels, cell "" outside tables (see
-// drawn_character in platform/qt/preview_reading.hpp), colour as #rrggbb, size the font size in
-// CSS pixels. Exits 0, or 2 for a wrong call or a file that cannot be read, 1 when the preview did
-// not open.
+// For each file, a line "# FILE", then one line for each character drawn, in the document's order,
+// as tests/browser/drawn.hpp reads them:
+//   cell line code colour weight italic underline strike size align
+// (see drawn_character in platform/qt/preview_reading.hpp): the code point and the colour RRGGBB
+// in hexadecimal, colour "-" for the page's own, italic, underline and strike 0 or 1, size in CSS
+// pixels, align l, c, r or j. Exits 0, or 2 for a wrong call or a file that cannot be read, 1 when
+// the preview did not open.
 
-#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -47,30 +44,24 @@ struct file_source final : bidloom::platform::preview_source {
     std::string preview_html(std::string_view) override { return html; }
 };
 
-QString truth(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 void print_characters(const QTextEdit& view) {
+    QByteArray out;
     for (const bidloom::platform::qt::drawn_character& c :
          bidloom::platform::qt::drawn_characters(*view.document()).characters) {
-        const QByteArray line =
-            QString(
-                "{\"code\":\"%1\",\"line\":%2,\"top\":%3,\"bottom\":%4,\"cell\":\"%5\","
-                "\"colour\":\"%6\",\"weight\":%7,\"italic\":%8,\"underline\":%9,"
-                "\"strike\":%10,\"size\":%11,\"align\":\"%12\"}\n")
-                .arg(static_cast<uint>(c.code), 0, 16)
-                .arg(c.line)
-                .arg(c.top)
-                .arg(c.bottom)
-                .arg(c.cell, c.colour.name())
-                .arg(c.weight)
-                .arg(truth(c.italic), truth(c.underline), truth(c.strike))
-                .arg(std::round(c.pixels * 100) / 100)
-                .arg(c.align)
-                .toUtf8();
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+        out += QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+                   .arg(c.cell)
+                   .arg(c.line)
+                   .arg(static_cast<uint>(c.code), 0, 16)
+                   .arg(c.colour ? c.colour->name().mid(1).toUpper() : QString("-"))
+                   .arg(c.weight)
+                   .arg(c.italic ? 1 : 0)
+                   .arg(c.underline ? 1 : 0)
+                   .arg(c.strike ? 1 : 0)
+                   .arg(std::round(c.pixels * 100) / 100)
+                   .arg(QChar(c.align))
+                   .toUtf8();
     }
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
 }
 
 }  // namespace

@@ -116,16 +116,16 @@ class preview_drawing_test : public QObject {
         QTest::addColumn<text::preview_style>("style");
         QTest::addColumn<QString>("drawn");
         text::preview_style s;
-        QTest::newRow("the page's own") << s << "\"x\"{400 16px #000000}";
+        QTest::newRow("the page's own") << s << "\"x\"{400 16px -}";
         s = {};
         s.bold = true;
         s.italic = true;
-        QTest::newRow("bold and italic") << s << "\"x\"{700 i 16px #000000}";
+        QTest::newRow("bold and italic") << s << "\"x\"{700 i 16px -}";
         s = {};
         s.underline = true;
         s.strike = true;
         s.size = 19.2;
-        QTest::newRow("underlined, struck through, larger") << s << "\"x\"{400 u s 19.2px #000000}";
+        QTest::newRow("underlined, struck through, larger") << s << "\"x\"{400 u s 19.2px -}";
         s = {};
         s.colour = 0x228B22;
         s.background = 0xFFFF00;
@@ -138,21 +138,21 @@ class preview_drawing_test : public QObject {
         s = {};
         s.baseline = text::preview_baseline::super;
         s.size = 13.333;
-        QTest::newRow("raised, in its own size") << s << "\"x\"{400 13.33px #000000 raised33}";
+        QTest::newRow("raised, in its own size") << s << "\"x\"{400 13.33px - raised33}";
         s = {};
         s.baseline = text::preview_baseline::sub;
-        QTest::newRow("lowered") << s << "\"x\"{400 16px #000000 raised-20}";
+        QTest::newRow("lowered") << s << "\"x\"{400 16px - raised-20}";
         s = {};
         s.monospace = true;
         s.size = 13;
         QTest::newRow("monospace")
-            << s << "\"x\"{400 13px #000000 DejaVu Sans Mono,IPAGothic,Noto Sans Mono CJK JP}";
+            << s << "\"x\"{400 13px - DejaVu Sans Mono,IPAGothic,Noto Sans Mono CJK JP}";
         s = {};
         s.face = bidloom::testing::cp932("\"ＭＳ Ｐ明朝\", serif");
         QTest::newRow("faces")
             << s
             << QString::fromUtf8(
-                   "\"x\"{400 16px #000000 ＭＳ Ｐ明朝,DejaVu Serif,IPAMincho,Noto Serif CJK "
+                   "\"x\"{400 16px - ＭＳ Ｐ明朝,DejaVu Serif,IPAMincho,Noto Serif CJK "
                    "JP,DejaVu Sans,IPAGothic,Noto Sans CJK JP}");
     }
     void runs_take_the_format_of_their_style() {
@@ -203,14 +203,13 @@ class preview_drawing_test : public QObject {
         d.blocks[0].paragraph.background = 0xEEEEEE;
         d.blocks[1].rule.width = {text::preview_length::unit::percent, 50};
         d.blocks[2].paragraph.preformatted = true;
-        COMPARE_TEXT(
-            drawn_structure(d),
-            QString::fromUtf8(
-                "align4 margins 40,40,21.44,0 bg#eeeeee empty16px \"中央\"{400 16px #000000}\n"
-                "align4 margins 40,40,0,21.44 bg#eeeeee empty16px\n"
-                "align4 margins 0,0,8,8 rule50% empty16px\n"
-                "align1 margins 0,0,0,0 pre empty16px \"a\"{400 16px #000000}\n"
-                "align1 margins 0,0,0,0 pre empty16px \"b\"{400 16px #000000}"));
+        COMPARE_TEXT(drawn_structure(d),
+                     QString::fromUtf8(
+                         "align4 margins 40,40,21.44,0 bg#eeeeee empty16px \"中央\"{400 16px -}\n"
+                         "align4 margins 40,40,0,21.44 bg#eeeeee empty16px\n"
+                         "align4 margins 0,0,8,8 rule50% empty16px\n"
+                         "align1 margins 0,0,0,0 pre empty16px \"a\"{400 16px -}\n"
+                         "align1 margins 0,0,0,0 pre empty16px \"b\"{400 16px -}"));
     }
 
     // Markers by kind, numbers by the document (a list that starts later has hidden items before
@@ -265,16 +264,16 @@ class preview_drawing_test : public QObject {
                 "(hidden) align1 margins 0,0,0,0 empty16px\n"
                 "table 3x3 border 2 padding 5 spacing 0 width 80 align 4 bg #00ffff margins 0,0,0 "
                 "columns auto,120px,auto\n"
-                "cell 0,0 span 3x1 valign 3 bg - border 1\n"
-                "    align1 margins 0,0,0,0 empty16px \"a\"{400 16px #000000}\n"
-                "cell 0,1 span 1x2 valign 4 bg #ff0000 border 1\n"
-                "    align1 margins 0,0,0,0 empty16px \"b\"{400 16px #000000}\n"
-                "cell 1,1 span 1x1 valign 3 bg - border 1\n"
-                "    align1 margins 0,0,0,0 empty16px \"c\"{400 16px #000000}\n"
-                "cell 1,2 span 2x1 valign 3 bg - border 1\n"
-                "    align1 margins 0,0,0,0 empty16px \"d\"{400 16px #000000}\n"
-                "cell 2,1 span 1x1 valign 3 bg - border 1\n"
-                "    align1 margins 0,0,0,0 empty16px \"e\"{400 16px #000000}\n"
+                "cell 0,0 span 3x1 valign 3 bg - border 0\n"
+                "    align1 margins 0,0,0,0 empty16px \"a\"{400 16px -}\n"
+                "cell 0,1 span 1x2 valign 4 bg #ff0000 border 0\n"
+                "    align1 margins 0,0,0,0 empty16px \"b\"{400 16px -}\n"
+                "cell 1,1 span 1x1 valign 3 bg - border 0\n"
+                "    align1 margins 0,0,0,0 empty16px \"c\"{400 16px -}\n"
+                "cell 1,2 span 2x1 valign 3 bg - border 0\n"
+                "    align1 margins 0,0,0,0 empty16px \"d\"{400 16px -}\n"
+                "cell 2,1 span 1x1 valign 3 bg - border 0\n"
+                "    align1 margins 0,0,0,0 empty16px \"e\"{400 16px -}\n"
                 "(hidden) align1 margins 0,0,0,0 empty0px"));
     }
 
@@ -295,11 +294,11 @@ class preview_drawing_test : public QObject {
         QStringList runs;
         for (auto it = block.begin(); !it.atEnd(); ++it) runs << described_run(it.fragment());
         QCOMPARE(runs.join('\n'),
-                 QString::fromUtf8("\"a\"{400 16px #000000}\n"
-                                   "\"[obj]\"{400 16px #000000 object4097 120 30 写真😀 false}\n"
-                                   "\"[obj]\"{400 16px #000000 object4097 0 0 写真 false}\n"
-                                   "\"[obj]\"{400 16px #000000 object4097 0 0  false}\n"
-                                   "\"[obj]\"{400 16px #000000 object4097 200 40 a  b true}"));
+                 QString::fromUtf8("\"a\"{400 16px -}\n"
+                                   "\"[obj]\"{400 16px - object4097 120 30 写真😀 false}\n"
+                                   "\"[obj]\"{400 16px - object4097 0 0 写真 false}\n"
+                                   "\"[obj]\"{400 16px - object4097 0 0  false}\n"
+                                   "\"[obj]\"{400 16px - object4097 200 40 a  b true}"));
         // Laid out as wide as the boxes: the line's width is the text's and the boxes'.
         const QFontMetricsF metrics(block.begin().fragment().charFormat().font());
         const qreal alt = metrics.horizontalAdvance(QString::fromUtf8("写真")) + 4;

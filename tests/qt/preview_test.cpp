@@ -64,9 +64,10 @@ QString described(const QTextDocument& document) {
         out += run + " " + look;
     };
     for (const platform::qt::drawn_character& c : drawn.characters) {
-        QString this_look = QString("%1 %2 %3")
-                                .arg(c.colour.name(), QString::number(c.weight),
-                                     QString::number(std::round(c.pixels * 100) / 100));
+        QString this_look =
+            QString("%1 %2 %3")
+                .arg(c.colour.value_or(QColor(Qt::black)).name(), QString::number(c.weight),
+                     QString::number(std::round(c.pixels * 100) / 100));
         if (c.italic) this_look += " i";
         if (c.underline) this_look += " u";
         if (c.strike) this_look += " s";
