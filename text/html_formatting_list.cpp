@@ -84,7 +84,9 @@ std::size_t formatting_list::push(std::size_t element, std::string_view name, st
     d.name = name;
     d.key = std::move(key);
     link_after(last_, d.entry);
-    by_name_[d.name].push_back(element);
+    std::vector<std::size_t>& named = by_name_[d.name];
+    d.name_place = named.size();
+    named.push_back(element);
     alike.push_back(element);
     return dropped;
 }
@@ -102,29 +104,33 @@ void formatting_list::insert_after(std::size_t left, std::size_t element, std::s
     d.name = name;
     d.key = std::move(key);
     link_after(left, d.entry);
-    by_name_[d.name].push_back(element);
+    std::vector<std::size_t>& named = by_name_[d.name];
+    d.name_place = named.size();
+    named.push_back(element);
     by_key_[d.key].push_back(element);
 }
 
 void formatting_list::replace(std::size_t element, std::size_t replacement) {
-    listed_element& old = elements_[element];
-    const std::size_t e = old.entry;
+    const std::size_t e = elements_[element].entry;
     listed_element& d = data(replacement);
     listed_element& from = elements_[element];  // data() may have moved it
     d.entry = e;
     d.markers = from.markers;
     d.name = from.name;
     d.key = from.key;
+    d.name_place = from.name_place;
     from.entry = none;
     entries_[e].element = replacement;
-    for (auto* index : {&by_name_[d.name], &by_key_[d.key]}) {
-        const auto found = std::find(index->rbegin(), index->rend(), element);
-        if (found != index->rend()) {
-            *found = replacement;
-        } else {
-            index->push_back(replacement);
-        }
+    // In its place among those of its name, which are in the order of the list; among those
+    // alike, only their number and the earliest count, and the earliest is replaced first.
+    std::vector<std::size_t>& named = by_name_[d.name];
+    if (d.name_place < named.size() && named[d.name_place] == element) {
+        named[d.name_place] = replacement;
+    } else {
+        d.name_place = named.size();
+        named.push_back(replacement);
     }
+    by_key_[d.key].push_back(replacement);
 }
 
 void formatting_list::remove(std::size_t element) {

@@ -73,6 +73,7 @@ class formatting_list {
         std::size_t markers = 0;  // markers before it
         std::string key;
         std::string name;
+        std::size_t name_place = 0;  // in by_name_[name]
     };
 
     std::size_t new_entry(std::size_t element);

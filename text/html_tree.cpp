@@ -15,8 +15,7 @@ namespace {
 using token_kind = html_token::kind;
 using t = html_tag;
 
-constexpr std::size_t marker = no_node;  // in the list of active formatting elements
-constexpr std::size_t deepest = 512;     // Chromium's depth of the tree
+constexpr std::size_t deepest = 512;  // Chromium's depth of the tree
 
 bool one_of(html_tag tag, std::initializer_list<html_tag> tags) {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
@@ -635,15 +634,28 @@ class builder {
                  tag_as_written(token.begin, token.name.size(), end));
         }
         if (!end) {
+            // A quote left open takes the text up to the next quote into the value: a value over
+            // a line end, or one that holds tags, is most likely such text.
             for (const html_attribute& a : token.attributes) {
-                if (a.value.find('<') != std::string::npos &&
-                    a.value.find('>') != std::string::npos) {
+                if (a.value.find('\n') != std::string::npos || holds_a_tag(a.value)) {
                     note(html_parse_note::kind::hides_text, token.begin,
                          tag_as_written(token.begin, token.name.size(), false));
                     break;
                 }
             }
         }
+    }
+
+    static bool holds_a_tag(std::string_view value) {
+        for (std::size_t at = value.find('<'); at != std::string_view::npos;
+             at = value.find('<', at + 1)) {
+            const char next = at + 1 < value.size() ? value[at + 1] : '\0';
+            if (((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/') &&
+                value.find('>', at) != std::string_view::npos) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // A comment or tag that the HTML ends inside hides the rest of it.

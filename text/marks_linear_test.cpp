@@ -13,6 +13,7 @@
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
 #include "text/preview.hpp"
+#include "text/preview_document.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace bidloom::text {
@@ -155,6 +156,15 @@ std::string reopened_many_times(std::size_t n) {
     return html + repeat("</B>x", n / 3);
 }
 
+// Many formatting elements of distinct attributes open inside deep blocks, each block's end tag
+// closing them all and the text after it opening them again: a browser's tree grows with the
+// square of the HTML here, and the parser's budget stops the reopening.
+std::string reopened_after_blocks(std::size_t n) {
+    std::string html = repeat("<DIV>", n / 3);
+    for (std::size_t k = 0; k < n / 3; ++k) html += "<FONT id=" + std::to_string(k) + ">";
+    return html + repeat("</DIV>x", n / 3);
+}
+
 class PreviewLinearTime : public ::testing::TestWithParam<pathological_html> {};
 
 TEST_P(PreviewLinearTime, TakesTimeInProportionToTheInput) {
@@ -162,7 +172,12 @@ TEST_P(PreviewLinearTime, TakesTimeInProportionToTheInput) {
     std::size_t sink = 0;
     auto seconds_for = [&](std::size_t times) {
         const std::string html = GetParam().make(times);
-        return best_seconds([&] { sink += preview_lines(html).size(); }, 3);
+        return best_seconds(
+            [&] {
+                const preview_document document = preview_document_of(html);
+                sink += document.blocks.size() + document.warnings.size() + 1;
+            },
+            3);
     };
     expect_linear(GetParam().name, n, seconds_for);
     EXPECT_GT(sink, 0u);
@@ -170,15 +185,25 @@ TEST_P(PreviewLinearTime, TakesTimeInProportionToTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Preview, PreviewLinearTime,
-    ::testing::Values(repeated("nested_big", "<B><BIG>a"),
-                      repeated("nested_colours", "<FONT COLOR=\"#FF0000\"><FONT COLOR=blue>a"),
-                      repeated("crossing", "<B>a<FONT COLOR=red>b</B>c<BIG>"),
-                      repeated("alike", "<B><B><B><B>x</B>"), repeated("end_tags", "</B></FONT>x"),
-                      pathological_html{"reopened", reopened_many_times, 3'000},
-                      repeated("open_tag", "<B a=\"1\" a='2' a=3 "),
-                      repeated("open_comment", "<!-- -"),
-                      repeated("open_script", "<script></scrip"),
-                      repeated("references", "&#x1&am&"), repeated("blanks", " \r\n\t<BR>")),
+    ::testing::Values(
+        repeated("nested_big", "<B><BIG>a"),
+        repeated("nested_colours", "<FONT COLOR=\"#FF0000\"><FONT COLOR=blue>a"),
+        repeated("crossing", "<B>a<FONT COLOR=red>b</B>c<BIG>"),
+        repeated("alike", "<B><B><B><B>x</B>"), repeated("end_tags", "</B></FONT>x"),
+        pathological_html{"reopened", reopened_many_times, 3'000},
+        repeated("open_tag", "<B a=\"1\" a='2' a=3 "), repeated("open_comment", "<!-- -"),
+        repeated("open_script", "<script></scrip"), repeated("references", "&#x1&am&"),
+        repeated("blanks", " \r\n\t<BR>"),
+        pathological_html{"reopened_after_blocks", reopened_after_blocks, 1'500},
+        repeated("nested_tables", "<TABLE><TR><TD>a"),
+        repeated("moved_out_of_tables", "<TABLE>x<BR><TR><TD>y</TD>z</TR>"),
+        repeated("open_table", "<TABLE>x<BR>"), repeated("nested_blocks", "<DIV><P>a"),
+        repeated("nested_lists", "<UL><LI>a<OL><LI>b"), repeated("paragraph_ends", "</P>a"),
+        repeated("cells", "<TD>a<TH>b"), repeated("links", "<A HREF=x>a<B>b"),
+        repeated("crossing_blocks", "<B>a<P>b</B>c<I><DIV>d</I>"),
+        repeated("styles", "<SPAN STYLE=\"color:red;font-size:120%\">a"),
+        repeated("headings", "<H1>a<H2>b<CENTER>c"), repeated("unknown_tags", "<M>a</L>"),
+        repeated("end_tags_in_table", "<TABLE><TR><TD></B></I></FONT>")),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The parser's result for deep nesting, in full: each BIG 1.2 times larger, up to the largest

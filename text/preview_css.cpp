@@ -487,10 +487,6 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
             margin_em_top = margin_em_bottom = 1;
             break;
         case t::blockquote:
-            s.display = css_display::block;
-            margin_em_top = margin_em_bottom = 1;
-            s.margin_left = s.margin_right = 40;
-            break;
         case t::figure:
             s.display = css_display::block;
             margin_em_top = margin_em_bottom = 1;
@@ -550,8 +546,6 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         case t::details:
         case t::body:
         case t::html:
-            s.display = css_display::block;
-            break;
         case t::hr:
             s.display = css_display::block;
             break;

@@ -109,7 +109,9 @@ struct preview_paragraph {
     preview_align align = preview_align::left;
     double indent = 0.0;        // left margin from the page's content edge (BLOCKQUOTE, lists, DD)
     double right_indent = 0.0;  // BLOCKQUOTE
-    // The space above and below, margins collapsed as a browser collapses them.
+    // The space above and below, margins collapsed as a browser collapses them: the space between
+    // two blocks of one flow (the page, a cell, a caption) is the later block's space_before, and
+    // only the last block of a flow has a space_after (the space before the flow's end).
     double space_before = 0.0;
     double space_after = 0.0;
     bool preformatted = false;  // PRE: blanks and line ends kept, no wrapping
@@ -176,7 +178,8 @@ struct preview_block {
     preview_rule rule;
     std::vector<preview_table> table;  // one table where `is` is table, else none
     // The box lines (from 1) of the HTML that this block was made from, for the window layers to
-    // redraw only what changed.
+    // redraw only what changed: from the line where its first drawn character, tag or line break
+    // stands to the line of the last.
     std::size_t first_line = 1;
     std::size_t last_line = 1;
 };

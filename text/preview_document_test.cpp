@@ -334,3 +334,54 @@ INSTANTIATE_TEST_SUITE_P(Examples, PreviewDocument, ::testing::ValuesIn(document
 
 }  // namespace
 }  // namespace bidloom::text
+
+namespace bidloom::text {
+namespace {
+
+// A long listing is laid out up to the lines asked for; the rest is counted, a last line that
+// holds nothing not among them.
+TEST(PreviewDocumentCut, LaysOutTheFirstLinesAndCountsTheRest) {
+    const std::string html =
+        "<B>a<BR>\r\nb<BR>\r\n<TABLE><TR><TD>c<BR>\r\nd</TABLE><BR>\r\ne<BR>\r\n";
+    const preview_document whole = preview_document_of(html);
+    EXPECT_EQ(whole.lines_left_out, 0u);
+    const preview_document first = preview_document_of(html, 2);
+    EXPECT_EQ(first.lines_left_out, 3u);
+    const preview_document alone = preview_document_of(html.substr(0, html.find("<TABLE>")));
+    EXPECT_EQ(first.blocks, alone.blocks);
+    EXPECT_EQ(first.warnings, alone.warnings);
+    ASSERT_EQ(first.blocks.size(), 1u);
+    EXPECT_EQ(first.blocks[0].paragraph.lines.size(), 2u);
+    EXPECT_EQ(preview_document_of(html, 5).lines_left_out, 0u);
+    EXPECT_EQ(preview_document_of(html, 0).blocks.size(), 0u);
+    EXPECT_EQ(preview_document_of(html, 0).lines_left_out, 5u);
+    // What it left out is counted in the line the preview draws under it.
+    EXPECT_EQ(preview_left_out_text(3), testing::cp932("（この後の 3 行は表示していません）"));
+}
+
+// Each warning as the preview lists it: its line, then what the buyer will see.
+TEST(PreviewWarningText, NamesTheLineAndWhatTheBuyerSees) {
+    using kind = preview_warning::kind;
+    const struct {
+        preview_warning warning;
+        const char* text;
+    } cases[] = {
+        {{2, kind::left_open, "<S>"}, "2行目：<S> が閉じられていません。説明の最後まで続きます。"},
+        {{3, kind::hides_text, "<!--"}, "3行目：<!-- のため、後ろの文字が表示されません。"},
+        {{4, kind::moved_out_of_table, "<BR>"},
+         "4行目：表のセルの外の <BR> は、表の前に表示されます。"},
+        {{5, kind::unknown_tag, "<M>"},
+         "5行目：<M> はブラウザーが知らないタグです。表示されません。"},
+        {{6, kind::unknown_colour, "bleu"},
+         "6行目：色の名前 bleu をブラウザーは知りません。別の色になります。"},
+        {{7, kind::became_reference, "&copy"},
+         "7行目：&copy は文字参照として読まれ、別の文字になります。"},
+        {{18, kind::over_colour_limit, ""}, "18行目：［色～］が６個以上あります。変換できません。"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview_warning_text(c.warning), testing::cp932(c.text)) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace bidloom::text

@@ -126,9 +126,10 @@ preview_align block_align(css_align align) {
     }
 }
 
+// Text of CSS blanks alone, which draws nothing where no line has begun (a form feed is drawn).
 bool is_blank_text(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; });
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 // Where the blocks of one flow go (the page, a cell, a caption), with the margin that waits for
@@ -426,16 +427,12 @@ class layout {
         block.table.emplace_back();
         preview_table& table = block.table.back();
         const std::string align = attribute(n, "align") ? plain_lower(*attribute(n, "align")) : "";
-        if (align == "left") {
-            table.align = preview_align::left;
-        } else if (align == "right") {
+        // Its own ALIGN, else where the text around moves it (CENTER, ALIGN on a DIV).
+        const bool own = align == "left" || align == "right" || align == "center";
+        if (align == "right" || (!own && context_.align == css_align::webkit_right)) {
             table.align = preview_align::right;
-        } else if (align == "center") {
+        } else if (align == "center" || (!own && context_.align == css_align::webkit_center)) {
             table.align = preview_align::center;
-        } else if (context_.align == css_align::webkit_center) {
-            table.align = preview_align::center;
-        } else if (context_.align == css_align::webkit_right) {
-            table.align = preview_align::right;
         }
         if (const std::string* border = attribute(n, "border")) {
             const auto number = integer_attribute(border);

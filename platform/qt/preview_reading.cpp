@@ -153,7 +153,7 @@ drawn_text drawn_characters(const QTextDocument& document) {
             }
             const QTextCharFormat format = format_at(block, block.position() + k);
             drawn_character c;
-            c.code = code;
+            c.code = code == '\t' ? U' ' : code;  // a tab of preformatted text is a blank
             c.cell = cell;
             c.top = origin + at.y();
             c.bottom = c.top + at.height();

@@ -13,8 +13,8 @@ class QTextDocument;
 
 namespace bidloom::platform::qt {
 
-// One character that the preview draws; an image or a field is one too (U+FFFC). A blank where a
-// line wraps draws nothing.
+// One character that the preview draws; an image or a field is one too (U+FFFC), a tab is a blank.
+// A blank where a line wraps draws nothing.
 struct drawn_character {
     char32_t code = 0;
     // The table cells around it from the outermost in, each "t" and the table's number in the

@@ -37,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int phone_width = 375;
 // What a page without a style sheet of its own leaves around its content (the body's margin).
 constexpr int page_margin = 8;
 
@@ -118,6 +117,7 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
     add_examples(all, BIDLOOM_BROWSER_FILES "/elements.txt", false);
     std::vector<page_case> listings;
     add_examples(listings, BIDLOOM_BROWSER_FILES "/listings.txt", false);
+    ASSERT_EQ(listings.size(), seller_listings().size());
     ASSERT_GE(listings.size(), 40u);
     for (page_case& c : listings) c.listing = true;
     all.insert(all.end(), listings.begin(), listings.end());

@@ -175,6 +175,14 @@ bool read_character(std::stringstream& fields, drawn_character& d) {
 
 }  // namespace
 
+std::vector<std::string> seller_listings() {
+    std::vector<std::string> out;
+    for (const example& e : load_examples(BIDLOOM_BROWSER_FILES "/listings.txt")) {
+        if (!e.sections.empty()) out.push_back(e.sections[0]);
+    }
+    return out;
+}
+
 drawn_listing drawn_of(const text::preview_document& document) {
     walker w;
     w.blocks(document.blocks, "-");

@@ -36,6 +36,14 @@ struct drawn_character {
 };
 using drawn_listing = std::vector<drawn_character>;
 
+// The width of a phone's browser, in CSS pixels.
+inline constexpr int phone_width = 375;
+
+// The listings written the way sellers write them (listings.txt beside this file), as the box
+// holds them (code page 932): what the window layers compare with Chromium, unwrapped and at the
+// phone's width.
+std::vector<std::string> seller_listings();
+
 // The browser decodes a few characters of code page 932 by the JIS tables (～ as U+301C, － as
 // U+2212 ...), Windows by its own; both show the same character, which this gives for either.
 char32_t same_character(char32_t c);

@@ -6,7 +6,8 @@
 //   the table draws them, cells in their row), or "t<table>caption" in a caption;
 // - line: counted from 0 in its cell (or outside tables) by the place of the character's box: a
 //   new line where a box starts below the line so far (a <BR>, an image and a text field take
-//   their place in a line too);
+//   their place in a line too; an image that floats beside the lines is in the line of what
+//   follows it);
 // - code: the code point in hexadecimal, every drawn blank as 20; FFFC for an image or text field;
 // - colour: the computed colour as RRGGBB; weight: the font weight; italic, underline, strike: 0
 //   or 1 (the decorations of the element and those around it, as far as an element that floats or
@@ -93,6 +94,8 @@ window.addEventListener('load', function () {
           const item = { top: rects[0].top, bottom: rects[0].bottom, cell: cellOf(node, box, tables) };
           if (name !== 'br') {
             const style = getComputedStyle(node);
+            // An image that floats stands beside the lines; it is in the line it is written in.
+            item.floats = style.float !== 'none';
             const [underline, strike] = decorations(node.parentElement, box);
             Object.assign(item, {
               code: 0xfffc, colour: colour(style.color), weight: style.fontWeight,
@@ -137,7 +140,17 @@ window.addEventListener('load', function () {
     }
     // Lines in each cell apart.
     const lines = new Map();
+    const waiting = new Map();  // what floats, until the next item of its cell has a line
+    const write = (item, line) => {
+      out.push([index, item.cell, line, item.code.toString(16), item.colour, item.weight,
+                item.italic, item.underline, item.strike, item.size, item.align].join(' '));
+    };
     for (const item of items) {
+      if (item.floats) {
+        if (!waiting.has(item.cell)) waiting.set(item.cell, []);
+        waiting.get(item.cell).push(item);
+        continue;
+      }
       const state = lines.get(item.cell) || { line: -1, bottom: null };
       if (state.bottom === null || item.top >= state.bottom - 0.5) {
         ++state.line;
@@ -146,9 +159,14 @@ window.addEventListener('load', function () {
         state.bottom = Math.max(state.bottom, item.bottom);
       }
       lines.set(item.cell, state);
+      for (const floating of waiting.get(item.cell) || []) write(floating, state.line);
+      waiting.delete(item.cell);
       if (item.code === undefined) continue;
-      out.push([index, item.cell, state.line, item.code.toString(16), item.colour, item.weight,
-                item.italic, item.underline, item.strike, item.size, item.align].join(' '));
+      write(item, state.line);
+    }
+    for (const [cell, floating] of waiting) {
+      const state = lines.get(cell);
+      for (const item of floating) write(item, state ? state.line : 0);
     }
     box.remove();
   }

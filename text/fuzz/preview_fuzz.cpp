@@ -6,7 +6,10 @@
 //   tags, no style at all, and every character that is not a blank comes out, in order;
 // - the bytes, read as a list of B, BIG, FONT and BR tags and text, give the styles that the
 //   plain reading of HTML's rules gives (an explicit stack of open elements and list of active
-//   formatting elements, reconstruction and the adoption agency, walked element by element).
+//   formatting elements, reconstruction and the adoption agency, walked element by element);
+// - the document: runs well formed in every paragraph and cell, sizes and colours in range, every
+//   block and warning at a line of the HTML, warnings in the order of their lines, each with its
+//   text; and the document of the first lines of the HTML is the document of that part alone.
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,7 @@
 #include "text/characters.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/preview.hpp"
+#include "text/preview_document.hpp"
 
 namespace {
 
@@ -39,8 +43,12 @@ bool is_blank(char c) {
 }
 
 void check_runs(std::string_view html, const std::vector<preview_line>& lines) {
-    // Only a tag styles text.
+    // Only a tag styles text; preformatted text keeps its blanks.
     const bool tags = html.find('<') != std::string_view::npos;
+    bool kept_blanks = false;
+    for (const char* keeps : {"<pre", "<listing", "<xmp", "<plaintext", "white-space"}) {
+        kept_blanks = kept_blanks || contains_ignoring_case(html, keeps);
+    }
     std::size_t text_bytes = 0;
     for (const preview_line& line : lines) {
         bool blank_before = true;  // a line starts as after a blank
@@ -49,6 +57,11 @@ void check_runs(std::string_view html, const std::vector<preview_line>& lines) {
             FUZZ_CHECK(tags || run.style == preview_style{});
             FUZZ_CHECK(run.style.size > 0 && run.style.size < 1e300);
             FUZZ_CHECK(!run.style.colour || *run.style.colour <= 0xFFFFFF);
+            if (run.image) {
+                FUZZ_CHECK(run.text.empty() && run.character == 0);
+                blank_before = false;
+                continue;
+            }
             if (run.character != 0) {
                 FUZZ_CHECK(run.text.empty());
                 FUZZ_CHECK(run.character >= 0x80 && run.character <= 0x10FFFF);
@@ -57,18 +70,20 @@ void check_runs(std::string_view html, const std::vector<preview_line>& lines) {
                 continue;
             }
             FUZZ_CHECK(!run.text.empty());
-            if (k > 0 && line[k - 1].character == 0) FUZZ_CHECK(line[k - 1].style != run.style);
+            if (k > 0 && line[k - 1].character == 0 && !line[k - 1].image) {
+                FUZZ_CHECK(line[k - 1].style != run.style);
+            }
             text_bytes += run.text.size();
             for (std::size_t at = 0; at < run.text.size();
                  at += text::character_length_at(run.text, at)) {
                 const bool blank =
                     text::character_length_at(run.text, at) == 1 && is_blank(run.text[at]);
-                FUZZ_CHECK(!blank || run.text[at] == ' ');
-                FUZZ_CHECK(!(blank && blank_before));
+                FUZZ_CHECK(kept_blanks || !blank || run.text[at] == ' ');
+                FUZZ_CHECK(kept_blanks || !(blank && blank_before));
                 blank_before = blank;
             }
         }
-        FUZZ_CHECK(line.empty() || !blank_before);  // no blank at a line's end
+        FUZZ_CHECK(kept_blanks || line.empty() || !blank_before);  // no blank at a line's end
     }
     FUZZ_CHECK(text_bytes <= html.size());
 }
@@ -123,7 +138,7 @@ void check_plain_text(std::string html) {
 // The plain reading of HTML's rules for a body that holds nothing but these tags and text.
 struct tag_kind {
     const char* html;
-    int element;  // 0 B, 1 BIG, 2 FONT; -1 other
+    int element;  // 0 B, 1 BIG, 2 FONT; 3 SPAN, an element that formats nothing; -1 BR
     bool end;
     int attributes;  // which attributes, for "alike"
     std::optional<std::uint32_t> colour;
@@ -140,7 +155,7 @@ constexpr std::array<tag_kind, 11> tags{{
     {"</FONT>", 2, true, 0, std::nullopt},
     {"<b class=x>", 0, false, 3, std::nullopt},
     {"<BR>", -1, false, 0, std::nullopt},
-    {"<SPAN>", -1, false, 0, std::nullopt},
+    {"<SPAN>", 3, false, 0, std::nullopt},
 }};
 
 struct plain_reading {
@@ -172,12 +187,13 @@ struct plain_reading {
     void start(const tag_kind& t) {
         reconstruct();
         if (t.element < 0) {
-            if (std::string_view(t.html) == "<BR>") lines.emplace_back();
+            lines.emplace_back();
             return;
         }
         elements.push_back({t.element, t.attributes, t.colour});
         const std::size_t e = elements.size() - 1;
         open.push_back(e);
+        if (t.element == 3) return;  // open, but no formatting element
         std::size_t alike = 0;
         for (const std::size_t a : active) {
             alike += elements[a].kind == t.element && elements[a].attributes == t.attributes;
@@ -221,7 +237,8 @@ struct plain_reading {
         preview_style s;
         for (const std::size_t e : open) {
             if (elements[e].kind == 0) s.bold = true;
-            if (elements[e].kind == 1) s.size *= 1.2;
+            if (elements[e].kind == 1)
+                s.size = std::min(s.size * 1.2, 10000.0);  // Chromium's largest
             if (elements[e].colour) s.colour = elements[e].colour;
         }
         lines.back().push_back(s);
@@ -255,6 +272,68 @@ void check_formatting(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+std::size_t box_line_count(std::string_view html) {
+    std::size_t lines = 1;
+    for (std::size_t at = html.find("\r\n"); at != std::string_view::npos;
+         at = html.find("\r\n", at + 2)) {
+        ++lines;
+    }
+    return lines;
+}
+
+void check_blocks(const std::vector<text::preview_block>& blocks, std::size_t lines) {
+    for (const text::preview_block& block : blocks) {
+        FUZZ_CHECK(block.first_line >= 1 && block.first_line <= block.last_line &&
+                   block.last_line <= lines);
+        if (block.is == text::preview_block::kind::table) {
+            FUZZ_CHECK(block.table.size() == 1);
+            check_blocks(block.table[0].caption, lines);
+            for (const auto& row : block.table[0].rows) {
+                for (const auto& cell : row.cells) {
+                    FUZZ_CHECK(cell.column_span >= 1 && cell.row_span >= 1);
+                    check_blocks(cell.blocks, lines);
+                }
+            }
+            continue;
+        }
+        FUZZ_CHECK(block.table.empty());
+        for (const preview_line& line : block.paragraph.lines) {
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                const auto& run = line[k];
+                const bool text_run = run.character == 0 && !run.image;
+                FUZZ_CHECK(text_run == !run.text.empty());
+                FUZZ_CHECK(run.style.size >= 0 && run.style.size <= 10000);
+                FUZZ_CHECK(!run.style.colour || *run.style.colour <= 0xFFFFFF);
+                if (k > 0 && text_run && line[k - 1].character == 0 && !line[k - 1].image) {
+                    FUZZ_CHECK(line[k - 1].style != run.style);
+                }
+            }
+        }
+    }
+}
+
+void check_document(std::string_view html) {
+    const std::size_t lines = box_line_count(html);
+    const text::preview_document document = text::preview_document_of(html);
+    FUZZ_CHECK(document.lines_left_out == 0);
+    check_blocks(document.blocks, lines);
+    for (std::size_t k = 0; k < document.warnings.size(); ++k) {
+        const auto& w = document.warnings[k];
+        FUZZ_CHECK(w.line >= 1 && w.line <= lines);
+        if (k > 0) FUZZ_CHECK(document.warnings[k - 1].line <= w.line);
+        FUZZ_CHECK(text::preview_warning_text(w).starts_with(std::to_string(w.line)));
+    }
+    // The first half of the lines, asked for, and alone.
+    const std::size_t most = lines / 2;
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < most; ++line) end = html.find("\r\n", end) + 2;
+    const text::preview_document first = text::preview_document_of(html, most);
+    const text::preview_document alone = text::preview_document_of(html.substr(0, end));
+    FUZZ_CHECK(first.blocks == alone.blocks && first.warnings == alone.warnings);
+    FUZZ_CHECK(most == lines || first.lines_left_out > 0 || end >= html.size() ||
+               html.substr(end).find_first_not_of("\r\n") == std::string_view::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -262,5 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_runs(html, text::preview_lines(html));
     check_plain_text(std::string(html));
     check_formatting(data, size);
+    check_document(html);
     return 0;
 }
