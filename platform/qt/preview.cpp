@@ -181,7 +181,7 @@ class preview_window final : public QWidget {
             const int scrolled = view_->verticalScrollBar()->value();
             drawing_->draw(std::move(document));
             view_->verticalScrollBar()->setValue(scrolled);
-            publish_text_attributes(view_);
+            publish_attributes();
         } catch (const std::bad_alloc&) {
             // The preview keeps what it showed, to be drawn anew at the next change; MAINFORM goes
             // on as it would without a preview.
@@ -200,6 +200,22 @@ class preview_window final : public QWidget {
     }
 
   private:
+    // The text view's attributes on the accessibility bus, once the program is on one: Qt's
+    // bridge reaches the bus a moment after the program starts, so where it is not there yet, it
+    // is looked for again a while.
+    void publish_attributes() {
+        if (publish_text_attributes(view_) || looking_for_bus_) return;
+        looking_for_bus_ = true;
+        look_for_bus(40);
+    }
+    void look_for_bus(int tries) {
+        if (publish_text_attributes(view_) || tries == 0) {
+            looking_for_bus_ = false;
+            return;
+        }
+        QTimer::singleShot(250, this, [this, tries] { look_for_bus(tries - 1); });
+    }
+
     // A redraw once the code that changed the box or the title has returned, and after a long
     // one, not before as long again has passed.
     void follow() {
@@ -257,6 +273,7 @@ class preview_window final : public QWidget {
     std::unique_ptr<preview_drawing> drawing_;
     std::vector<text::preview_warning> shown_warnings_;
     bool due_ = false;
+    bool looking_for_bus_ = false;
     qint64 cost_ms_ = 0;
     QElapsedTimer since_;  // since the last redraw ended
 };
