@@ -327,7 +327,7 @@ void fit(QTextTable& table, const preview_table& model, const table_grid& grid, 
 // Draws pieces one after another from an empty block on.
 class writer {
   public:
-    writer(QTextDocument& document, QTextCursor cursor, double available)
+    writer(QTextDocument& document, const QTextCursor& cursor, double available)
         : document_(document), cursor_(cursor), available_(available) {}
 
     // Draws the piece after those drawn so far (what a table holds into `drawn`); returns the
@@ -701,5 +701,3 @@ void preview_drawing::fit_to(double width) {
 }
 
 }  // namespace bidloom::platform::qt
-
-#include "preview_drawing.moc"

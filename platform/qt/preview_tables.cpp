@@ -213,9 +213,9 @@ table_grid grid_of(const preview_table& table) {
             place.rows = std::clamp(wanted_rows, 1, grid.rows - row);
             for (int r = row; r < row + place.rows; ++r) {
                 auto& cells = taken[static_cast<std::size_t>(r)];
-                if (cells.size() < static_cast<std::size_t>(column + place.columns)) {
-                    cells.resize(static_cast<std::size_t>(column + place.columns), false);
-                }
+                const auto reach =
+                    static_cast<std::size_t>(column) + static_cast<std::size_t>(place.columns);
+                if (cells.size() < reach) cells.resize(reach, false);
                 for (int c = column; c < column + place.columns; ++c) {
                     cells[static_cast<std::size_t>(c)] = true;
                 }

@@ -197,10 +197,12 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
     // The Qt preview window, on every piece of HTML, and on the listings in its phone width
     // beside Chromium in a phone's: 375 pixels less the page's margins.
     std::vector<std::string> pieces;
+    pieces.reserve(cases.size());
     for (const page_case& c : cases) pieces.push_back(c.html);
     std::vector<page_case> phone_cases = listings;
     phone_cases.insert(phone_cases.end(), long_listings.begin(), long_listings.end());
     std::vector<std::string> listing_html;
+    listing_html.reserve(phone_cases.size());
     for (const page_case& c : phone_cases) listing_html.push_back(c.html);
     const temporary_folder folder;
     const auto qt = qt_characters(pieces, false, folder.path(), fault);

@@ -390,6 +390,7 @@ class preview_drawing_test : public QObject {
             }
             d.blocks.push_back(p);
             std::vector<std::vector<text::preview_cell>> rows;
+            rows.reserve(300);
             for (int r = 0; r < 300; ++r) {
                 rows.push_back(
                     {cell({lines({"名前"})}), cell({lines({r == 150 ? cell_text : "値"})})});
