@@ -1,5 +1,6 @@
-// The two conversions on listing-like text, in bytes per second, beside a plain copy of the same
-// bytes into a fresh buffer: the limit that any conversion writing a new text has.
+// The two conversions and the preview's document on listing-like text, in bytes per second, beside
+// a plain copy of the same bytes into a fresh buffer: the limit that any conversion writing a new
+// text has.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "bench/listing.hpp"
 #include "text/line_breaks.hpp"
 #include "text/marks.hpp"
+#include "text/preview_document.hpp"
 
 namespace {
 
@@ -56,11 +58,25 @@ void convert_marks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The preview's document of the HTML that 変換 makes of a listing: what a window layer lays out
+// again after a change of the box.
+void preview_document(benchmark::State& state) {
+    const text::marks_outcome converted =
+        text::convert_marks(html(static_cast<std::size_t>(state.range(0))));
+    const std::string& result = std::get<text::converted_marks>(converted).result;
+    for (auto _ : state) {
+        text::preview_document document = text::preview_document_of(result);
+        benchmark::DoNotOptimize(&document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(result.size()));
+}
+
 constexpr std::int64_t mib = 1 << 20;
 
 BENCHMARK(plain_copy)->Arg(mib)->Arg(64 * mib)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_line_breaks)->Arg(mib)->Arg(64 * mib)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_marks)->Arg(mib)->Arg(64 * mib)->Unit(benchmark::kMillisecond);
+BENCHMARK(preview_document)->Arg(64 << 10)->Arg(mib)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1555,11 +1555,18 @@ class builder {
                 note(html_parse_note::kind::hides_text, begin, start_tag_as_written(id));
             } else if (tag == t::title || tag == t::template_) {
                 continue;  // noted where it closes
-            } else if (shows_when_left_open(tag) && !node(id).foreign) {
+            } else if ((shows_when_left_open(tag) || styled(id)) && !node(id).foreign) {
                 note(html_parse_note::kind::left_open, begin, start_tag_as_written(id));
             }
         }
         while (stack_.size() > 1) pop();
+    }
+
+    // A DIV, SPAN ... that aligns or styles what it holds.
+    bool styled(std::size_t id) const {
+        return std::any_of(
+            tree_.nodes[id].attributes.begin(), tree_.nodes[id].attributes.end(),
+            [](const html_attribute& a) { return a.name == "align" || a.name == "style"; });
     }
 
     std::string_view html_;

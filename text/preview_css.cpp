@@ -49,8 +49,8 @@ std::string_view trim(std::string_view text) {
 constexpr std::array<double, 8> keyword_sizes{9, 10, 13, 16, 18, 24, 32, 48};
 constexpr std::array<double, 8> monospace_keyword_sizes{9, 10, 12, 13, 16, 20, 26, 39};
 constexpr double monospace_scale = 13.0 / 16.0;
-constexpr double size_step = 1.2;       // larger, smaller
-constexpr double largest_size = 10000;  // Chromium draws no larger type
+constexpr double size_step = 1.2;               // larger, smaller
+constexpr double largest_specified_size = 1e6;  // to stay finite; far beyond what is drawn
 
 double keyword_size(int keyword, bool monospace) {
     const auto index = static_cast<std::size_t>(std::clamp(keyword, 1, 8) - 1);
@@ -241,6 +241,53 @@ struct declarations_state {
     std::optional<bool> own_strike;
 };
 
+// The font shorthand: [style] [weight] size[/line-height] family; valid only with a size and a
+// family, and then it sets all of them (what it leaves out to their first values).
+void font_shorthand(css_style& s, std::string_view value, declarations_state& state) {
+    std::vector<std::string> words;
+    const std::string v(trim(value));
+    for (std::size_t from = 0; from < v.size();) {
+        while (from < v.size() && is_blank(v[from])) ++from;
+        std::size_t to = from;
+        while (to < v.size() && !is_blank(v[to])) ++to;
+        if (to > from) words.push_back(v.substr(from, to - from));
+        from = to;
+    }
+    bool italic = false;
+    int weight = 400;
+    std::size_t k = 0;
+    for (; k < words.size(); ++k) {
+        const std::string w = lower_ascii(words[k]);
+        if (w == "italic" || w == "oblique") {
+            italic = true;
+        } else if (w == "bold" || w == "bolder") {
+            weight = w == "bold" ? 700 : bolder(s.weight);
+        } else if (w == "lighter") {
+            weight = lighter(s.weight);
+        } else if (w.size() == 3 && w[1] == '0' && w[2] == '0' && w[0] >= '1' && w[0] <= '9') {
+            weight = (w[0] - '0') * 100;
+        } else if (w != "normal" && w != "small-caps") {
+            break;
+        }
+    }
+    if (k + 1 >= words.size()) return;  // no size and family
+    std::string size = words[k];
+    if (const std::size_t slash = size.find('/'); slash != std::string::npos) size.resize(slash);
+    const size_value parsed = css_font_size(size);
+    if (parsed.is == size_value::kind::none) return;
+    std::string family;
+    for (std::size_t f = k + 1; f < words.size(); ++f) {
+        if (words[f].starts_with('/')) continue;  // a line height after a blank
+        if (!family.empty()) family += ' ';
+        family += words[f];
+    }
+    if (family.empty()) return;
+    s.italic = italic;
+    s.weight = weight;
+    state.size = parsed;
+    set_family(s, family);
+}
+
 void apply_declaration(css_style& s, std::string_view name, std::string_view value,
                        declarations_state& state, const html_node& element,
                        std::vector<css_unknown_colour>& unknown) {
@@ -314,6 +361,8 @@ void apply_declaration(css_style& s, std::string_view name, std::string_view val
         if (v == "-webkit-center") s.align = css_align::webkit_center;
     } else if (property == "font-family") {
         set_family(s, value);
+    } else if (property == "font") {
+        font_shorthand(s, value, state);
     } else if (property == "display") {
         if (v == "none") s.display = css_display::none;
         if (v == "block" || v == "inline-block" || v == "flex" || v == "grid") {
@@ -739,7 +788,7 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         }
     }
 
-    s.size = std::min(s.size, largest_size);
+    s.size = std::min(s.size, largest_specified_size);
 
     // Tables take none of the -webkit- alignments of the text around them.
     if (tag == t::table &&
@@ -759,9 +808,9 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
     s.underline = (inherits_decorations && parent.underline) || own_underline;
     s.strike = (inherits_decorations && parent.strike) || own_strike;
 
-    s.margin_top = margin_em_top * s.size;
-    s.margin_bottom = margin_em_bottom * s.size;
-    if (tag == t::hr) s.margin_top = s.margin_bottom = 0.5 * s.size;
+    s.margin_top = margin_em_top * s.drawn_size();
+    s.margin_bottom = margin_em_bottom * s.drawn_size();
+    if (tag == t::hr) s.margin_top = s.margin_bottom = 0.5 * s.drawn_size();
 
     if (block_level(s.display)) {
         s.baseline = preview_baseline::normal;

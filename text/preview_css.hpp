@@ -49,6 +49,8 @@ struct css_style {
     bool italic = false;
     std::optional<preview_colour> colour;
     bool link = false;
+    // The font size as specified, from which the sizes inside it are worked out; Chromium draws it
+    // at the drawn_size.
     double size = 16.0;
     int keyword = 4;        // the font size keyword it comes from (1 xx-small ... 8), 0 for none
     bool absolute = false;  // set in absolute units, which a monospace face does not rescale
@@ -71,6 +73,13 @@ struct css_style {
     double margin_bottom = 0;
     double margin_left = 0;
     double margin_right = 0;
+
+    // No larger than 10000 px, and no smaller than 6 px where the size is not absolute (Chromium's
+    // least size for text sized from the text around it).
+    double drawn_size() const {
+        const double drawn = !absolute && size < 6 ? 6 : size;
+        return drawn > 10000 ? 10000 : drawn;
+    }
 };
 
 // A colour that browsers do not know, met while styling: the byte of the HTML where the element's

@@ -104,7 +104,7 @@ preview_style run_style(const css_style& s) {
     out.monospace = s.monospace;
     out.link = s.link;
     out.baseline = s.baseline;
-    out.size = s.size;
+    out.size = s.drawn_size();
     out.colour = s.colour;
     out.background = s.background;
     out.face = s.face;
