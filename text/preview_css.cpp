@@ -171,7 +171,8 @@ bool has_align(std::string_view value) {
     return v == "left" || v == "right" || v == "center" || v == "middle" || v == "justify";
 }
 
-std::optional<preview_marker> list_type(std::string_view value, bool ordered_list) {
+// A TYPE of a list or item: the markers by name in any case, the counted ones by their letter.
+std::optional<preview_marker> list_type(std::string_view value) {
     const std::string v(trim(value));
     const std::string l = lower_ascii(v);
     if (l == "disc") return preview_marker::disc;
@@ -183,7 +184,6 @@ std::optional<preview_marker> list_type(std::string_view value, bool ordered_lis
     if (v == "A") return preview_marker::upper_alpha;
     if (v == "i") return preview_marker::lower_roman;
     if (v == "I") return preview_marker::upper_roman;
-    if (!ordered_list && l.empty()) return std::nullopt;
     return std::nullopt;
 }
 
@@ -710,13 +710,13 @@ css_style style_of(const html_tree& tree, std::size_t element, const css_style& 
         }
         if (depth == 0) margin_em_top = margin_em_bottom = 1;
         if (const std::string* type = attribute(e, "type")) {
-            if (const auto marker = list_type(plain(*type), tag == t::ol)) s.list_marker = *marker;
+            if (const auto marker = list_type(plain(*type))) s.list_marker = *marker;
         }
     }
     s.list_depth = parent.list_depth + (list ? 1 : 0);
     if (tag == t::li) {
         if (const std::string* type = attribute(e, "type")) {
-            if (const auto marker = list_type(plain(*type), false)) s.list_marker = *marker;
+            if (const auto marker = list_type(plain(*type))) s.list_marker = *marker;
         }
     }
 
