@@ -14,7 +14,6 @@
 
 class QLabel;
 class QMenu;
-class QTextEdit;
 
 namespace bidloom::platform::qt {
 
@@ -38,10 +37,8 @@ struct window::parts {
     bool closed = false;
     std::unique_ptr<input_rules> rules;
     QPointer<QMenu> copy_menu;
-    // The preview window, made when the seller first asks for it; a redraw is due once the code
-    // that changed the box or the title has returned.
-    QPointer<QTextEdit> preview_view;
-    bool preview_due = false;
+    // The preview window, made when the seller first asks for it.
+    QPointer<QWidget> preview_view;
     // The frame size the window manager reported last, by which the client area was made smaller.
     QSize frame_allowance{0, 0};
 

@@ -39,9 +39,8 @@ class window final : public window_layer {
     // The widget behind a handle, nullptr once the window is gone; for the tests and the
     // screenshot.
     QWidget* widget(handle target) const;
-    // The preview window (a QTextEdit; drawn_lines in preview.hpp reads what it drew), nullptr
-    // until the seller first opened it and once MAINFORM is gone; for the tests and the
-    // screenshot.
+    // The preview window (its parts by the functions of preview.hpp), nullptr until the seller
+    // first opened it and once MAINFORM is gone; for the tests and the screenshot.
     QWidget* preview_window() const;
 
     struct parts;

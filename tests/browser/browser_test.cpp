@@ -9,8 +9,8 @@
 // character rule (a lead byte before a byte that is no second byte, or in the last place), where
 // the preview keeps the two bytes as one character.
 //
-// The Qt preview window is compared too, on the HTML without block elements that it draws today
-// (qt_preview_lines); each window layer plugs in its own reader of what it draws (drawn.hpp).
+// The Qt preview window is compared too, on every piece of HTML, as its reader reads back what it
+// drew (qt_preview_characters, drawn.hpp), and in its phone width beside Chromium in a phone's.
 
 #include <gtest/gtest.h>
 
@@ -37,17 +37,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a page without a style sheet of its own leaves around its content (the body's margin).
+constexpr int page_margin = 8;
+
 struct page_case {
     std::string where;     // fixture file and line
     std::string html;      // code page 932
     bool listing = false;  // written as a seller writes one
+    // Qt's preview breaks the lines otherwise than Chromium at the phone's width (the example's
+    // second section says so, and why).
+    bool qt_breaks_otherwise = false;
 };
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-}
 
 // Why the browser would decode this HTML otherwise than the preview; empty when it would not.
 std::string decoded_otherwise(std::string_view html) {
@@ -81,149 +81,26 @@ void add_examples(std::vector<page_case>& cases, const std::string& file, bool c
 }
 
 // ---------------------------------------------------------------------------------------------
-// The Qt preview window of today, which draws lines without blocks.
+// The Qt preview window, as its reader (qt_preview_characters) reads back what it drew.
 
-bool has_block_elements(std::string_view html) {
-    const std::string l = lower(html);
-    static const char* const blocks[] = {
-        "p",        "div",       "hr",      "table",   "tr",      "td",       "th",
-        "ul",       "ol",        "li",      "h1",      "h2",      "h3",       "h4",
-        "h5",       "h6",        "dl",      "dt",      "dd",      "center",   "blockquote",
-        "pre",      "img",       "input",   "button",  "select",  "textarea", "iframe",
-        "xmp",      "plaintext", "listing", "address", "caption", "marquee",  "form",
-        "template", "title"};
-    for (const char* block : blocks) {
-        for (const std::string& start : {std::string("<") + block, std::string("</") + block}) {
-            for (std::size_t at = l.find(start); at != std::string::npos;
-                 at = l.find(start, at + 1)) {
-                const std::size_t after = at + start.size();
-                if (after == l.size() ||
-                    std::string_view(" \t\r\n\f/>").find(l[after]) != std::string_view::npos) {
-                    return true;
-                }
-            }
-        }
-    }
-    // What it does not draw yet.
-    for (const char* inline_element :
-         {"<i",   "<u",    "<s",         "<em",        "<a ",     "<small", "<sup",  "<sub",
-          "<tt",  "<code", "<kbd",       "<samp",      "<strong", "<ins",   "<del",  "<cite",
-          "<var", "<dfn",  "<font size", "<font face", "style=",  "<h",     "<mark", "<abbr"}) {
-        if (l.find(inline_element) != std::string::npos) return true;
-    }
-    return false;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::vector<char32_t> code_points(std::string_view utf8) {
-    std::vector<char32_t> out;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
-        for (std::size_t k = 1; k < length && at + k < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-        out.push_back(c);
-        at += length;
-    }
-    return out;
-}
-
-// A JSON string from `at` (its opening quote) on, as UTF-8; `at` moves past its closing quote.
-std::string json_string(std::string_view json, std::size_t& at) {
-    std::string out;
-    for (++at; at < json.size() && json[at] != '"'; ++at) {
-        // A backslash takes the next character as it is, or four hexadecimal digits after a u.
-        if (json[at] == '\\' && json[++at] == 'u') {
-            append_utf8(out, static_cast<char32_t>(
-                                 std::stoul(std::string(json.substr(at + 1, 4)), nullptr, 16)));
-            at += 4;
-        } else {
-            out += json[at];
-        }
-    }
-    ++at;
-    return out;
-}
-
-// What the Qt preview window drew for each case, as qt_preview_lines reads it back from the
-// window: one launch for every case.
-std::map<std::size_t, drawn_listing> qt_characters(const std::vector<page_case>& cases,
+// What the Qt preview window drew for each piece of HTML, one launch for them all: as wide as it
+// takes for no line to wrap (as the page lays the pieces out), or in its phone width.
+std::map<std::size_t, drawn_listing> qt_characters(const std::vector<std::string>& html, bool phone,
                                                    const fs::path& folder, std::string& fault) {
-    std::string command = "timeout 120 '" BIDLOOM_QT_PREVIEW_LINES "'";
-    for (std::size_t n = 0; n < cases.size(); ++n) {
+    std::string command = "timeout 300 '" BIDLOOM_QT_PREVIEW_CHARACTERS "'";
+    command += phone ? " --phone" : " --width 30000";
+    for (std::size_t n = 0; n < html.size(); ++n) {
         const fs::path file = folder / (std::to_string(n) + ".html");
-        std::ofstream(file, std::ios::binary) << cases[n].html;
+        std::ofstream(file, std::ios::binary) << html[n];
         command += " '" + file.string() + "'";
     }
     command +=
         " > '" + (folder / "qt.txt").string() + "' 2> '" + (folder / "qt.log").string() + "'";
-    std::map<std::size_t, drawn_listing> out;
     if (std::system(command.c_str()) != 0) {
         fault = command + "\n" + read_file(folder / "qt.log");
-        return out;
+        return {};
     }
-    std::stringstream lines(read_file(folder / "qt.txt"));
-    std::string line;
-    std::size_t index = 0, line_number = 0;
-    while (std::getline(lines, line)) {
-        if (line.starts_with("# ")) {
-            index = std::stoul(fs::path(line.substr(2)).stem().string());
-            line_number = 0;
-            out[index];
-            continue;
-        }
-        // [{"text":"...","colour":"#rrggbb","weight":700,"size":19.2},...]
-        for (std::size_t at = line.find("{\"text\":"); at != std::string::npos;
-             at = line.find("{\"text\":", at)) {
-            at += 8;
-            const std::string text = json_string(line, at);
-            unsigned colour = 0;
-            int weight = 0;
-            double size = 0;
-            if (std::sscanf(line.c_str() + at, ",\"colour\":\"#%6x\",\"weight\":%d,\"size\":%lf",
-                            &colour, &weight, &size) != 3) {
-                fault = "cannot read the drawn line \"" + line + "\"";
-                return out;
-            }
-            for (const char32_t c : code_points(text)) {
-                drawn_character d;
-                d.line = line_number;
-                d.code = same_character(c);
-                d.weight = weight;
-                d.size = size;
-                if (colour != 0) d.colour = colour;
-                out[index].push_back(d);
-            }
-        }
-        ++line_number;
-    }
-    return out;
-}
-
-// The page's own colour and black are one colour to the Qt preview, which draws the page black.
-drawn_listing page_colour_as_black(drawn_listing characters) {
-    for (drawn_character& d : characters) {
-        if (d.colour == 0x000000) d.colour.reset();
-    }
-    return characters;
+    return read_drawn(read_file(folder / "qt.txt"), fault);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,6 +121,13 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
     ASSERT_GE(listings.size(), 40u);
     for (page_case& c : listings) c.listing = true;
     all.insert(all.end(), listings.begin(), listings.end());
+    // Long ones, whose lines wrap at a phone's width, for the window layers' phone width.
+    std::vector<page_case> long_listings;
+    for (const example& e : load_examples(BIDLOOM_BROWSER_FILES "/phone_listings.txt")) {
+        long_listings.push_back({e.file + ":" + std::to_string(e.line), e.sections.at(0), false,
+                                 e.sections.size() > 1});
+    }
+    all.insert(all.end(), long_listings.begin(), long_listings.end());
 
     std::vector<page_case> cases;
     std::map<std::string, int> left_out;
@@ -310,33 +194,67 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
         }
     }
 
-    // The Qt preview window of today, on what it draws: HTML without blocks and new elements.
-    std::vector<page_case> lines_only;
-    std::vector<std::size_t> lines_only_index;
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        if (!has_block_elements(cases[n].html)) {
-            lines_only.push_back(cases[n]);
-            lines_only_index.push_back(n);
-        }
-    }
+    // The Qt preview window, on every piece of HTML, and on the listings in its phone width
+    // beside Chromium in a phone's: 375 pixels less the page's margins.
+    std::vector<std::string> pieces;
+    pieces.reserve(cases.size());
+    for (const page_case& c : cases) pieces.push_back(c.html);
+    std::vector<page_case> phone_cases = listings;
+    phone_cases.insert(phone_cases.end(), long_listings.begin(), long_listings.end());
+    std::vector<std::string> listing_html;
+    listing_html.reserve(phone_cases.size());
+    for (const page_case& c : phone_cases) listing_html.push_back(c.html);
     const temporary_folder folder;
-    const auto qt = qt_characters(lines_only, folder.path(), fault);
+    const auto qt = qt_characters(pieces, false, folder.path(), fault);
     ASSERT_TRUE(fault.empty()) << fault;
-    for (std::size_t k = 0; k < lines_only.size(); ++k) {
-        const auto found = qt.find(k);
-        const drawn_listing none;
+    agreement qt_everything;
+    agreement qt_sellers;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const auto found = qt.find(n);
         std::string difference;
-        const agreement a = compare(page_colour_as_black(browser[lines_only_index[k]]),
-                                    page_colour_as_black(found == qt.end() ? none : found->second),
+        const agreement a = compare(browser[n], found == qt.end() ? drawn_listing{} : found->second,
                                     0.001, &difference);
-        // What it reads back: text, lines, colour, weight and size.
-        for (const std::size_t property : {0u, 1u, 2u, 3u, 7u}) {
-            EXPECT_EQ(a.listings_agreeing[property], 1u)
-                << lines_only[k].where
-                << " in the Qt preview window: " << readable(lines_only[k].html) << "\n  "
-                << difference;
-        }
+        qt_everything.add(a);
+        if (cases[n].listing) qt_sellers.add(a);
+        EXPECT_EQ(a.listings_agreeing_in_all, 1u)
+            << cases[n].where << " in the Qt preview window: " << readable(cases[n].html) << "\n  "
+            << difference;
     }
+    const std::vector<int> phones(phone_cases.size(), phone_width - 2 * page_margin);
+    const std::vector<drawn_listing> on_phone = chromium_layout(listing_html, phones, fault);
+    ASSERT_TRUE(fault.empty()) << fault;
+    const temporary_folder phone_folder;
+    const auto qt_phone = qt_characters(listing_html, true, phone_folder.path(), fault);
+    ASSERT_TRUE(fault.empty()) << fault;
+    agreement qt_phones;
+    for (std::size_t k = 0; k < phone_cases.size(); ++k) {
+        const auto found = qt_phone.find(k);
+        std::string difference;
+        const agreement a =
+            compare(on_phone[k], found == qt_phone.end() ? drawn_listing{} : found->second, 0.001,
+                    &difference);
+        qt_phones.add(a);
+        if (phone_cases[k].qt_breaks_otherwise) {
+            // Every property but the lines.
+            for (std::size_t property = 0; property < agreement::count; ++property) {
+                if (property == 1) continue;
+                EXPECT_EQ(a.listings_agreeing[property], 1u)
+                    << phone_cases[k].where << " in the Qt preview window at the phone's width: "
+                    << readable(phone_cases[k].html) << "\n  " << difference;
+            }
+            continue;
+        }
+        EXPECT_EQ(a.listings_agreeing_in_all, 1u)
+            << phone_cases[k].where
+            << " in the Qt preview window at the phone's width: " << readable(phone_cases[k].html)
+            << "\n  " << difference;
+    }
+    std::cout << "The Qt preview window against the same " << cases.size() << " pieces:\n"
+              << qt_everything.table() << "of which the " << listings.size() << " listings:\n"
+              << qt_sellers.table() << "and the " << phone_cases.size()
+              << " listings, long ones among them, in its phone width (" << phone_width
+              << " pixels) against Chromium in a phone's:\n"
+              << qt_phones.table();
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The preview window of the Qt layer, opened as the seller opens it (a right press on MAINFORM's
 // background, a click on "プレビュー(&P)"): a window of its own that MAINFORM owns, drawn in the
-// styles that the parser gives, drawn anew after the box and the title changed, and taking no part
-// in MAINFORM's events. On Qt's offscreen platform and on an X display (scripts/test provides one;
-// the program skips without).
+// styles that the parser gives, drawn anew after the box and the title changed, as wide as a phone
+// at its check item, listing its warnings and what it leaves out, and taking no part in MAINFORM's
+// events. On Qt's offscreen platform and on an X display (scripts/test provides one; the program
+// skips without).
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,16 +20,22 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
 
 #include "app/run.hpp"
 #include "form/description/captions.hpp"
+#include "platform/codepage/codepage.hpp"
 #include "platform/qt/preview.hpp"
+#include "platform/qt/preview_drawing.hpp"
+#include "platform/qt/preview_reading.hpp"
 #include "platform/qt/window.hpp"
+#include "tests/qt/preview_documents.hpp"
 #include "tests/qt/qt_testing.hpp"
 #include "tests/qt/seller_at_window.hpp"
+#include "text/preview_document.hpp"
 #include "text/testing/cp932.hpp"
 
 namespace fs = std::filesystem;
@@ -34,32 +44,64 @@ namespace form = bidloom::form;
 using bidloom::qt_testing::seller_at_window;
 using bidloom::qt_testing::test_services;
 using bidloom::testing::cp932;
-using platform::qt::drawn_lines;
+namespace text = bidloom::text;
 
 namespace {
 
-// What the preview drew: a line a paragraph, "text colour weight size" a run.
-QString described(const std::vector<platform::qt::drawn_line>& lines) {
-    QStringList out;
-    for (const platform::qt::drawn_line& line : lines) {
-        QStringList runs;
-        for (const platform::qt::drawn_run& run : line) {
-            runs << QString("%1 %2 %3 %4")
-                        .arg(run.text, run.colour.name(), QString::number(run.weight),
-                             QString::number(run.pixels));
+// What the preview drew: a line of text a line, "text colour weight size" a run of one look, with
+// "i", "u", "s" after it for italic, underlined and struck through.
+QString described(const QTextDocument& document) {
+    const platform::qt::drawn_text drawn = platform::qt::drawn_characters(document);
+    QStringList lines;
+    for (int n = 0; n < drawn.lines; ++n) lines << QString();
+    QString run;
+    QString look;
+    int line = -1;
+    auto end_run = [&] {
+        if (line < 0) return;
+        QString& out = lines[line];
+        if (!out.isEmpty()) out += " | ";
+        out += run + " " + look;
+    };
+    for (const platform::qt::drawn_character& c : drawn.characters) {
+        QString this_look =
+            QString("%1 %2 %3")
+                .arg(c.colour.value_or(QColor(Qt::black)).name(), QString::number(c.weight),
+                     QString::number(std::round(c.pixels * 100) / 100));
+        if (c.italic) this_look += " i";
+        if (c.underline) this_look += " u";
+        if (c.strike) this_look += " s";
+        if (c.line != line || this_look != look) {
+            end_run();
+            run.clear();
+            line = c.line;
+            look = this_look;
         }
-        out << runs.join(" | ");
+        run += QString::fromUcs4(&c.code, 1);
     }
-    return out.join("\n");
+    end_run();
+    return lines.join("\n");
 }
 
 QTextEdit* as_view(QWidget* preview) {
-    return qobject_cast<QTextEdit*>(preview);
+    return platform::qt::preview_text_view(preview);
 }
 
 QString drawn(QWidget* preview) {
     QTextEdit* view = as_view(preview);
-    return view == nullptr ? QString("(no preview)") : described(drawn_lines(*view->document()));
+    return view == nullptr ? QString("(no preview)") : described(*view->document());
+}
+
+QStringList warnings_shown(QWidget* preview) {
+    QStringList out;
+    QListWidget* list = platform::qt::preview_warnings(preview);
+    if (list == nullptr || list->isHidden()) return out;
+    for (int k = 0; k < list->count(); ++k) out << list->item(k)->text();
+    return out;
+}
+
+QString unicode(std::string_view cp932_text) {
+    return QString::fromStdU16String(platform::cp932_to_utf16(cp932_text));
 }
 
 // A right press on MAINFORM's background opens its menu; returns it, nullptr if none came up.
@@ -83,12 +125,15 @@ bool choose_preview(QWidget* form) {
     return QApplication::activePopupWidget() == nullptr;
 }
 
-// The HTML of a fixed prefix and the box's text as it stands, counting how often it is asked.
+// The HTML of a fixed prefix and the box's text as it stands, counting how often it is asked; as
+// slow as a large listing's redraw where `slow_ms` says so.
 struct counting_source final : platform::preview_source {
     std::string prefix;
     int asked = 0;
+    unsigned long slow_ms = 0;
     std::string preview_html(std::string_view box_text) override {
         ++asked;
+        if (slow_ms > 0) QThread::msleep(slow_ms);
         return prefix + std::string(box_text);
     }
 };
@@ -297,7 +342,7 @@ class preview_test : public QObject {
             << QString::fromUtf16(
                    u"＋ #000000 400 19.2 | 赤 #ff0000 400 19.2 | "
                    u"太 #ff0000 700 19.2 | 字 #000000 700 19.2\n"
-                   u"&<\U0001F600 #000000 400 16\n\nx #000000 400 16");
+                   u"&<\U0001F600 #000000 400 16\n\nx #000000 400 16 u");
         QTest::newRow("a blank line at the end")
             << cp932("a<BR>⏎␊<BR>⏎␊") << 2 << QString("a #000000 400 16\n");
         QTest::newRow("nothing") << std::string() << 0 << QString();
@@ -310,45 +355,40 @@ class preview_test : public QObject {
         source_.prefix = html;
         QVERIFY(choose_preview(form_widget()));
         const QTextDocument& document = *as_view(window_->preview_window())->document();
-        QCOMPARE(static_cast<int>(drawn_lines(document).size()), lines);
-        QCOMPARE(described(drawn_lines(document)), drawn);
+        QCOMPARE(platform::qt::drawn_characters(document).lines, lines);
+        QCOMPARE(described(document), drawn);
     }
 
     // Runs as the parser gives them, into the document's formats: weight, colour, size, lines.
     void each_run_reaches_the_document_in_its_style() {
-        using bidloom::text::preview_run;
-        using bidloom::text::preview_style;
-        const auto style = [](bool bold, double size, std::optional<std::uint32_t> colour) {
-            preview_style s;
+        using bidloom::qt_testing::reference;
+        using bidloom::qt_testing::run;
+        auto style = [](bool bold, double size, std::optional<std::uint32_t> colour) {
+            text::preview_style s;
             s.bold = bold;
             s.size = size;
             s.colour = colour;
             return s;
         };
-        const auto run = [](const preview_style& s, std::string text, char32_t character) {
-            preview_run r;
-            r.style = s;
-            r.text = std::move(text);
-            r.character = character;
-            return r;
-        };
-        const preview_style plain;
-        const preview_style big = style(false, 16 * 1.2, std::nullopt);
-        const preview_style bigger = style(false, 16 * 1.2 * 1.2, std::nullopt);
-        const preview_style red = style(false, 16, 0xFF0000);
-        const preview_style red_bold = style(true, 16, 0xFF0000);
-        const preview_style bold = style(true, 16, std::nullopt);
-        const std::vector<bidloom::text::preview_line> lines{
-            {run(big, cp932("大きい"), 0)},
-            {run(red, cp932("赤"), 0), run(red_bold, cp932("赤太"), 0), run(bold, cp932("太"), 0),
-             run(bold, {}, U'\U0001F600'), run(plain, cp932(" 並"), 0)},
-            {},
-            {run(bigger, cp932("特大 "), 0), run(bigger, {}, U'&')},
-        };
+        const text::preview_style plain;
+        const text::preview_style big = style(false, 16 * 1.2, std::nullopt);
+        const text::preview_style bigger = style(false, 16 * 1.2 * 1.2, std::nullopt);
+        const text::preview_style red = style(false, 16, 0xFF0000);
+        const text::preview_style red_bold = style(true, 16, 0xFF0000);
+        const text::preview_style bold = style(true, 16, std::nullopt);
+        const text::preview_document drawn_document =
+            bidloom::qt_testing::document({bidloom::qt_testing::paragraph({
+                {run("大きい", big)},
+                {run("赤", red), run("赤太", red_bold), run("太", bold),
+                 reference(U'\U0001F600', bold), run(" 並", plain)},
+                {},
+                {run("特大 ", bigger), reference(U'&', bigger)},
+            })});
         QTextDocument document;
-        platform::qt::draw_preview(document, lines);
+        platform::qt::preview_drawing drawing(document);
+        drawing.draw(drawn_document);
         QCOMPARE(document.blockCount(), 4);
-        QCOMPARE(described(drawn_lines(document)),
+        QCOMPARE(described(document),
                  QString::fromUtf16(u"大きい #000000 400 19.2\n"
                                     u"赤 #ff0000 400 16 | 赤太 #ff0000 700 16 | "
                                     u"太\U0001F600 #000000 700 16 |  並 #000000 400 16\n"
@@ -364,9 +404,128 @@ class preview_test : public QObject {
         QCOMPARE(big_format.fontWeight(), 400);
         QVERIFY(qFuzzyCompare(big_format.fontPointSize(), 14.4));
         QFont base = document.defaultFont();
-        QCOMPARE(QFontInfo(base).family(), QString("IPAPGothic"));
+        // Chromium's own faces for a page that names none.
+        QCOMPARE(QFontInfo(base).family(), QString("DejaVu Sans"));
         const QScreen* screen = QGuiApplication::primaryScreen();
         QCOMPARE(QFontInfo(base).pixelSize(), qRound(16 * screen->logicalDotsPerInchY() / 96));
+    }
+
+    // "スマホ幅" lays the listing out 375 CSS pixels wide, as a phone's browser does: a long line
+    // wraps into more lines, a table as wide as the page squeezes to fit; unchecked, the window's
+    // own width. A click on it raises no event and leaves the keyboard in the box.
+    void the_phone_width_lays_the_listing_out_as_wide_as_a_phone() {
+        open_window();
+        std::string html;
+        for (int k = 0; k < 40; ++k) html += cp932("送料無料でお届けします。");
+        html += cp932("<TABLE BORDER=1 WIDTH=\"100%\"><TR><TD>色</TD><TD>黒</TD></TR></TABLE>");
+        source_.prefix = html;
+        QVERIFY(choose_preview(form_widget()));
+        QWidget* preview = window_->preview_window();
+        preview->windowHandle()->resize(900, 500);
+        QTRY_COMPARE(preview->width(), 900);
+        QTextEdit* view = as_view(preview);
+        QCheckBox* phone = platform::qt::preview_phone_width(preview);
+        QVERIFY(phone != nullptr && phone->isVisible() && !phone->isChecked());
+        QCOMPARE(phone->text(), QString::fromUtf16(u"スマホ幅"));
+        auto table_width = [view] {
+            for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
+                return view->document()->documentLayout()->frameBoundingRect(frame).width();
+            return 0.0;
+        };
+        QTRY_COMPARE(view->document()->textWidth(), qreal(view->viewport()->width()));
+        const int wide = platform::qt::drawn_characters(*view->document()).lines;
+        const qreal wide_table = table_width();
+        QVERIFY2(wide_table > 800, qPrintable(QString::number(wide_table)));
+
+        control("ED_FORM")->setFocus();
+        window_->process_pending();
+        sink_.events.clear();
+        QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(8, phone->height() / 2));
+        window_->process_pending();
+        QVERIFY(phone->isChecked());
+        QCOMPARE(view->document()->textWidth(), qreal(platform::qt::phone_width_pixels));
+        const int narrow = platform::qt::drawn_characters(*view->document()).lines;
+        // 480 characters of 16 pixels: 9 or 10 a line at 359 pixels, about 53 on 884.
+        QVERIFY2(narrow > 2 * wide, qPrintable(QString("%1 %2").arg(narrow).arg(wide)));
+        QVERIFY2(table_width() <= 375 - 2 * 8 + 1, qPrintable(QString::number(table_width())));
+        QCOMPARE(sink_.events, std::vector<std::string>{});
+        QCOMPARE(QApplication::focusWidget(), control("ED_FORM"));
+
+        QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(8, phone->height() / 2));
+        QVERIFY(!phone->isChecked());
+        QTRY_COMPARE(view->document()->textWidth(), qreal(view->viewport()->width()));
+        QCOMPARE(platform::qt::drawn_characters(*view->document()).lines, wide);
+    }
+
+    // The warnings of the document under the drawing, in the order of their lines, each naming
+    // its line; they follow the typing, and without any there is no list.
+    void warnings_are_listed_under_the_preview() {
+        open_window();
+        window_->set_text(window_->control("ED_FORM"), "a");
+        QVERIFY(choose_preview(form_widget()));
+        QWidget* preview = window_->preview_window();
+        QVERIFY(platform::qt::preview_warnings(preview)->isHidden());
+        const std::string html = cp932(
+            "一行目<BR>⏎␊サイズ展開 <S> <M> <L> の３種類<BR>⏎␊<FONT COLOR=\"bleu\">青</FONT>");
+        window_->set_text(window_->control("ED_FORM"), html);
+        window_->process_pending();
+        QStringList expected;
+        bool names_line_2 = false;
+        for (const text::preview_warning& w : text::preview_document_of(html).warnings) {
+            expected << unicode(text::preview_warning_text(w));
+            names_line_2 =
+                names_line_2 || (w.line == 2 && w.is == text::preview_warning::kind::left_open);
+        }
+        QVERIFY(names_line_2);
+        QCOMPARE(warnings_shown(preview), expected);
+        QVERIFY(platform::qt::preview_warnings(preview)->isVisible());
+        QVERIFY(platform::qt::preview_warnings(preview)->height() > 0);
+
+        window_->set_text(window_->control("ED_FORM"), "b");
+        window_->process_pending();
+        QVERIFY(platform::qt::preview_warnings(preview)->isHidden());
+        QCOMPARE(drawn(preview), QString("b #000000 400 16"));
+    }
+
+    // A listing longer than the preview draws: its first lines, and a line that says how many
+    // more there are; a shorter one, all of it and no such line.
+    void a_long_listing_is_drawn_up_to_its_most_lines() {
+        open_window();
+        std::string html;
+        for (std::size_t k = 0; k < platform::qt::preview_most_lines + 25; ++k) html += "x<BR>\r\n";
+        source_.prefix = html;
+        QVERIFY(choose_preview(form_widget()));
+        QWidget* preview = window_->preview_window();
+        QLabel* left_out = platform::qt::preview_left_out(preview);
+        QVERIFY(left_out->isVisible());
+        QCOMPARE(left_out->text(), unicode(text::preview_left_out_text(25)));
+        const platform::qt::drawn_text drawn =
+            platform::qt::drawn_characters(*as_view(preview)->document());
+        QCOMPARE(drawn.characters.size(), platform::qt::preview_most_lines);
+
+        source_.prefix = "x<BR>\r\n";
+        window_->set_text(window_->form(), "title");
+        // After a long redraw the next one waits as long.
+        QTRY_VERIFY(left_out->isHidden());
+        QCOMPARE(platform::qt::drawn_characters(*as_view(preview)->document()).characters.size(),
+                 std::size_t{1});
+    }
+
+    // While a redraw takes longer than keys come, the keys that come meanwhile are drawn
+    // together; the drawing ends as the box does.
+    void keys_that_come_faster_than_a_redraw_are_drawn_together() {
+        open_window();
+        source_.slow_ms = 200;
+        QVERIFY(choose_preview(form_widget()));
+        QCOMPARE(source_.asked, 1);
+        const QString typed = "abcdefghij";
+        for (const QChar c : typed) {
+            QTest::keyClick(form_widget()->windowHandle(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(drawn(window_->preview_window()), typed + " #000000 400 16",
+                                  10000);
+        QVERIFY2(source_.asked < 1 + typed.size() / 2, qPrintable(QString::number(source_.asked)));
     }
 
     // The page's look in the window: black type on white, the colours drawn.
