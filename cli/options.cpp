@@ -4,12 +4,18 @@ namespace bidloom::cli {
 
 namespace {
 
+// The names that the usual tools give the two encodings, in any case.
 bool set_encoding(options& chosen, std::string_view name) {
-    if (name == "auto") {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "auto") {
         chosen.encoding = input_encoding::detected;
-    } else if (name == "cp932") {
+    } else if (lower == "cp932" || lower == "sjis" || lower == "shift_jis" ||
+               lower == "shift-jis" || lower == "windows-31j") {
         chosen.encoding = input_encoding::cp932;
-    } else if (name == "utf-8") {
+    } else if (lower == "utf-8" || lower == "utf8") {
         chosen.encoding = input_encoding::utf8;
     } else {
         return false;

@@ -51,6 +51,27 @@ TEST(Options, AcceptedCommandLines) {
         EXPECT_FALSE(o.help || o.version);
     }
     EXPECT_TRUE(std::get<options>(parse({"--help"})).help);
+}
+
+TEST(Options, TheUsualNamesOfTheEncodingsInAnyCase) {
+    const std::pair<std::string_view, input_encoding> names[] = {
+        {"cp932", input_encoding::cp932},       {"CP932", input_encoding::cp932},
+        {"sjis", input_encoding::cp932},        {"SJIS", input_encoding::cp932},
+        {"shift_jis", input_encoding::cp932},   {"Shift_JIS", input_encoding::cp932},
+        {"shift-jis", input_encoding::cp932},   {"SHIFT-JIS", input_encoding::cp932},
+        {"windows-31j", input_encoding::cp932}, {"Windows-31J", input_encoding::cp932},
+        {"utf-8", input_encoding::utf8},        {"UTF-8", input_encoding::utf8},
+        {"utf8", input_encoding::utf8},         {"Utf8", input_encoding::utf8},
+        {"auto", input_encoding::detected},     {"AUTO", input_encoding::detected},
+    };
+    for (const auto& [name, encoding] : names) {
+        const std::string joined = "--encoding=" + std::string(name);
+        for (const auto& parsed :
+             {parse({"--encoding", name}), parse({"--encoding=utf-8", joined})}) {
+            ASSERT_TRUE(std::holds_alternative<options>(parsed)) << name;
+            EXPECT_EQ(std::get<options>(parsed).encoding, encoding) << name;
+        }
+    }
     EXPECT_TRUE(std::get<options>(parse({"x", "--version"})).version);
 }
 
@@ -62,9 +83,10 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {{""}, "FILE is empty"},
         {{"--breaks-only", "--", ""}, "FILE is empty"},
         {{"--encoding"}, "needs cp932, utf-8 or auto"},
-        {{"--encoding", "sjis"}, "unknown encoding 'sjis' (cp932, utf-8 or auto)"},
-        {{"--encoding=UTF-8"}, "unknown encoding 'UTF-8' (cp932, utf-8 or auto)"},
-        {{"--encoding=AUTO"}, "unknown encoding 'AUTO'"},
+        {{"--encoding", "latin1"}, "unknown encoding 'latin1' (cp932, utf-8 or auto)"},
+        {{"--encoding=utf_8"}, "unknown encoding 'utf_8' (cp932, utf-8 or auto)"},
+        {{"--encoding=shiftjis"}, "unknown encoding 'shiftjis'"},
+        {{"--encoding="}, "unknown encoding ''"},
         {{"-x"}, "unknown option '-x'"},
         {{"--marks"}, "unknown option '--marks'"},
     };

@@ -23,6 +23,7 @@
 #include "text/listing_lines.hpp"
 #include "text/marks.hpp"
 #include "text/tags.hpp"
+#include "text/utf8.hpp"
 
 namespace bidloom::cli {
 
@@ -223,6 +224,7 @@ class skipping_source final : public byte_source {
     std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
         return source_.read_at(offset + skip_, into, room);
     }
+    bool unchanged() const override { return source_.unchanged(); }
 
   private:
     byte_source& source_;
@@ -271,17 +273,26 @@ std::string mebibytes(std::size_t bytes) {
 // without such a place (within a long line) has an empty block.
 class chunked_input {
   public:
-    chunked_input(byte_source& source, const listing_reader& reader, std::size_t chunk_size)
+    chunked_input(byte_source& source, const listing_reader& reader, std::size_t chunk_size,
+                  std::size_t line_limit = cli::line_limit)
         : source_(source),
           reader_(reader),
           size_(source.size()),
-          chunk_(std::max<std::size_t>(std::min(chunk_size, line_limit), 1)) {}
+          chunk_(std::max<std::size_t>(std::min(chunk_size, line_limit), 1)),
+          line_limit_(line_limit) {}
 
     std::size_t chunks() const { return size_ == 0 ? 0 : (size_ - 1) / chunk_ + 1; }
     std::size_t chunk_size() const { return chunk_; }
 
     // The block of chunk `index` into `b`.
     void read(std::size_t index, block& b) {
+        read_block(index, b);
+        // Only a block longer than the limit can hold a line longer than it.
+        if (b.end - b.begin > line_limit_) check_lines(b, b.begin, b.end);
+    }
+
+  private:
+    void read_block(std::size_t index, block& b) {
         const std::size_t from = index * chunk_;
         // Room once for a usual block: fresh room costs a page fault for every page.
         b.window.reserve(chunk_ + 4096 + 64);
@@ -309,11 +320,12 @@ class chunked_input {
         }
         // The end: the start of the next chunk's block, however far a long line takes it. Most
         // lines end within a few bytes of the chunk's end.
+        // The start of the last line read so far, found from the block's start, where every
+        // place is settled: refused as soon as it is longer than the limit, before more of it is
+        // read.
+        std::size_t line_start = b.begin;
+        std::size_t scanned = b.begin;
         for (std::size_t next = chunk_;; next += chunk_) {
-            if (b.window.size() - b.begin > line_limit) {
-                throw input_failure{"it holds a line of more than " + mebibytes(line_limit) +
-                                    ", more than the converter holds"};
-            }
             for (const std::size_t reach : {std::min<std::size_t>(4096, chunk_), chunk_}) {
                 const bool at_end = extend(b, from, next + reach + 3);
                 const std::string_view rest = b.window.view().substr(next);
@@ -330,10 +342,49 @@ class chunked_input {
                     return;
                 }
             }
+            const std::string_view window = b.window.view();
+            for (std::size_t cut = reader_.first_cut(window, scanned + 1, window.size());
+                 cut != none; cut = reader_.first_cut(window, cut + 1, window.size())) {
+                line_start = cut;
+            }
+            scanned = std::max(line_start, window.size() - std::min<std::size_t>(window.size(), 2));
+            // Its terminator may lie among the last bytes read.
+            if (window.size() - line_start > line_limit_ + terminator_reach) throw too_long();
         }
     }
 
-  private:
+    // The most bytes of a line's terminator in the file: "<BR>" and CR LF.
+    static constexpr std::size_t terminator_reach = 6;
+
+    input_failure too_long() const {
+        const std::string limit = line_limit_ % (std::size_t{1} << 20) == 0
+                                      ? std::to_string(line_limit_ >> 20) + " MiB"
+                                      : std::to_string(line_limit_) + " bytes";
+        return input_failure{"it holds a line of more than " + limit +
+                             ", more than the converter holds"};
+    }
+
+    // Refuses a line of the conversion in window[begin, end) whose bytes before its terminator
+    // are more than the limit.
+    void check_lines(const block& b, std::size_t begin, std::size_t end) const {
+        const std::string_view window = b.window.view().substr(0, end);
+        std::size_t start = begin;
+        while (start < end) {
+            const std::size_t cut = reader_.first_cut(window, start + 1, end + 1);
+            const std::size_t line_end = cut == none ? end : cut;
+            std::size_t content_end = line_end;
+            // The line's terminator as the file holds it, where it has one.
+            if (content_end > start && window[content_end - 1] == '\n') --content_end;
+            if (content_end > start && window[content_end - 1] == '\r') --content_end;
+            if (reader_.what() == conversion::marks_only &&
+                window.substr(start, content_end - start).ends_with(html_line_end)) {
+                content_end -= html_line_end.size();
+            }
+            if (content_end - start > line_limit_) throw too_long();
+            start = line_end;
+        }
+    }
+
     // Makes the window hold `length` bytes from `from`, or up to the end; true where it reaches
     // the end.
     bool extend(block& b, std::size_t from, std::size_t length) {
@@ -342,7 +393,6 @@ class chunked_input {
         b.window.resize(length);
         const std::size_t got = source_.read_at(from + used, b.window.data() + used, length - used);
         b.window.resize(used + got);
-        // A file that turns out shorter than it was ends where its bytes end.
         return got < length - used || from + b.window.size() >= size_;
     }
 
@@ -350,6 +400,7 @@ class chunked_input {
     const listing_reader& reader_;
     std::size_t size_;
     std::size_t chunk_;
+    std::size_t line_limit_;
 };
 
 enum class pass { check, convert };
@@ -624,7 +675,7 @@ std::string place_text(text::text_place place) {
 }
 
 stream_outcome failure(exit_status status, const std::string& message) {
-    return {status, "bidloom-convert: " + message + "\n"};
+    return {status, "bidloom-convert: " + message + "\n", {}};
 }
 
 // The line ends among the first `count` bytes of the source.
@@ -657,25 +708,10 @@ struct findings {
     std::size_t refused_line = 0;
 };
 
-// The lines of the conversion before the block that starts at `start`, read again.
-std::size_t lines_before(chunked_input& input, const listing_reader& reader, std::size_t start) {
-    std::size_t lines = 0;
-    block b;
-    for (std::size_t index = 0; index < input.chunks(); ++index) {
-        input.read(index, b);
-        if (b.start >= start) break;
-        b.lines.resize(0);
-        b.runs.clear();
-        reader.read_lines(b.bytes(), b.lines, b.runs);
-        lines += text::check_colour_limit(b.lines.view()).lines;
-    }
-    return lines;
-}
-
 findings check(byte_source& source, const listing_reader& reader,
                const conversion_settings& settings, std::vector<block>& ring) {
     findings found;
-    chunked_input input(source, reader, settings.piece_size);
+    chunked_input input(source, reader, settings.piece_size, settings.line_limit);
     std::size_t ill_formed_block = 0;
     std::size_t refused_block = none;
     run_blocks(
@@ -688,7 +724,11 @@ findings check(byte_source& source, const listing_reader& reader,
                 return false;
             }
             if (refused_block == none && b.colours.refused_line != 0) {
-                found.refused_line = b.colours.refused_line;
+                // The file's line of the sixth colour mark: the lines read end with a LF each
+                // where the file's lines end, and nowhere else.
+                const std::string_view before = b.lines.view().substr(0, b.colours.refused_offset);
+                found.refused_line =
+                    1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), lf));
                 refused_block = b.start;
                 // Past a refused line, only a byte that is no UTF-8 still counts.
                 return reader.encoding() == listing_encoding::utf8;
@@ -700,9 +740,24 @@ findings check(byte_source& source, const listing_reader& reader,
         found.place.line += line_ends_before(source, ill_formed_block);
         found.refused_line = 0;
     } else if (refused_block != none) {
-        found.refused_line += lines_before(input, reader, refused_block);
+        found.refused_line += line_ends_before(source, refused_block);
     }
     return found;
+}
+
+// Whether most of the bytes of 0x80 and above form UTF-8 sequences, over the whole input; each
+// block ends with a line end, which no sequence holds.
+bool mostly_utf8(byte_source& source, const options& chosen, const conversion_settings& settings) {
+    const listing_reader reader(listing_encoding::utf8, chosen.what);
+    chunked_input input(source, reader, settings.piece_size, settings.line_limit);
+    text::utf8_share share;
+    block b;
+    for (std::size_t index = 0; index < input.chunks(); ++index) {
+        input.read(index, b);
+        share += text::measure_utf8(b.bytes());
+        trim(b, input.chunk_size());
+    }
+    return share.mostly_utf8();
 }
 
 stream_outcome refused(std::size_t line_number) {
@@ -721,31 +776,39 @@ stream_outcome convert_source(byte_source& source, listing_encoding encoding, co
     // Execute alone refuses nothing in code page 932: no reading before the conversion.
     if (encoding == listing_encoding::utf8 || chosen.what != conversion::breaks_only) {
         const findings found = check(source, reader, settings, ring);
+        if (!source.unchanged()) throw input_changed{};
         if (found.ill_formed) {
             if (fall_back_to_cp932) {
                 ring = std::vector<block>();  // the reading in code page 932 has blocks of its own
-                return convert_source(source, listing_encoding::cp932, chosen, settings, sink,
-                                      sink_failure, false);
+                const bool nearly = mostly_utf8(source, chosen, settings);
+                stream_outcome outcome = convert_source(source, listing_encoding::cp932, chosen,
+                                                        settings, sink, sink_failure, false);
+                // UTF-8 with a stray byte reads as code page 932, where no mark converts: the
+                // seller is told where the stray byte is.
+                if (nearly) {
+                    outcome.warning = "bidloom-convert: warning: the input is not UTF-8 at " +
+                                      place_text(found.place) +
+                                      ", though most of it is; it is read as code page 932\n";
+                }
+                return outcome;
             }
             return failure(bad_input, "the input is not UTF-8 at " + place_text(found.place));
         }
         if (found.refused_line != 0) return refused(found.refused_line);
     }
-    chunked_input input(source, reader, settings.piece_size);
+    chunked_input input(source, reader, settings.piece_size, settings.line_limit);
     stream_outcome outcome;
     run_blocks(
         input, ring, [&](block& b) { process(reader, pass::convert, b); },
         [&](block& b) {
-            if (b.ill_formed != none || b.colours.refused_line != 0) {
-                outcome = failure(bad_input, settings.input_name + " changed while it was read");
-                return false;
-            }
+            if (b.ill_formed != none || b.colours.refused_line != 0) throw input_changed{};
             if (!b.result.empty() && !sink(b.result)) {
                 outcome = failure(bad_input, sink_failure);
                 return false;
             }
             return true;
         });
+    if (outcome.status == success && !source.unchanged()) throw input_changed{};
     return outcome;
 }
 
@@ -818,6 +881,8 @@ stream_outcome stream_conversion(byte_source& source, const options& chosen,
         return convert_any(source, chosen, settings, sink, sink_failure);
     } catch (const input_failure& failed) {
         return failure(bad_input, "cannot read " + settings.input_name + ": " + failed.reason);
+    } catch (const input_changed&) {
+        return failure(bad_input, settings.input_name + " changed while it was read");
     }
 }
 
@@ -841,6 +906,7 @@ converted run_conversion(std::string_view input, const options& chosen,
         });
     done.status = outcome.status;
     done.message = outcome.message;
+    done.warning = outcome.warning;
     if (done.status != success) done.pieces.clear();
     return done;
 }

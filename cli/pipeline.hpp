@@ -22,19 +22,25 @@ inline constexpr std::size_t line_limit = std::size_t{256} << 20;
 inline constexpr std::size_t held_input_limit = std::size_t{1} << 30;
 
 // The input, read in blocks at any place, by several threads at once. A read that fails throws
-// input_failure.
+// input_failure; one that finds the input shorter than it was throws input_changed.
 class byte_source {
   public:
     virtual ~byte_source() = default;
-    // The bytes that it holds (a file may turn out shorter while it is read).
+    // The bytes that it holds; no more are ever read.
     virtual std::size_t size() const = 0;
     // Up to `room` bytes from `offset` into `into`; fewer only at the end.
     virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
+    // Whether it is still as it was when it was opened (a file may be written meanwhile).
+    virtual bool unchanged() const { return true; }
 };
 
 struct input_failure {
     std::string reason;  // a sentence without its subject: "it is a directory"
 };
+
+// The input ended before the size that it had when it was opened, or was written while it was
+// read.
+struct input_changed {};
 
 // Bytes held in memory as a source.
 class held_source final : public byte_source {
@@ -50,11 +56,13 @@ class held_source final : public byte_source {
 // Where the output goes, a block after the other; false when it takes no more.
 using byte_sink = std::function<bool(std::string_view)>;
 
-// How the work is done; the output is the same whatever they are. The input is read in blocks of
-// whole lines of about `piece_size` bytes, which `workers` threads convert side by side.
+// How the work is done. The input is read in blocks of whole lines of about `piece_size` bytes,
+// which `workers` threads convert side by side; the output is the same whatever they are.
 struct conversion_settings {
     std::size_t piece_size = std::size_t{512} << 10;
     std::size_t workers = 1;
+    // The longest line of the conversion that is held, in bytes before its terminator.
+    std::size_t line_limit = cli::line_limit;
     // The name of the input in messages.
     std::string input_name = "standard input";
 };
@@ -62,6 +70,8 @@ struct conversion_settings {
 struct stream_outcome {
     exit_status status = success;
     std::string message;  // for standard error, in the console's encoding; ends with a new line
+    // Said on standard error whatever the status, before `message`; ends with a new line.
+    std::string warning;
 };
 
 // Reads `source` twice: once to find the encoding, the first fault and a refused line, and then,
@@ -78,6 +88,7 @@ struct converted {
     // input in UTF-8 or UTF-16. Nothing unless status is success.
     std::vector<text::byte_buffer> pieces;
     std::string message;  // for standard error, in the console's encoding; ends with a new line
+    std::string warning;  // for standard error whatever the status
 
     std::string output() const;
 };

@@ -451,6 +451,7 @@ colour_check check_colour_limit(std::string_view text) {
             !colour_code_at(text, next.offset + 2, text.size()).empty() &&
             ++colours > colour_limit) {
             checked.refused_line = checked.lines + 1;
+            checked.refused_offset = next.offset;
             return checked;
         }
     }

@@ -47,10 +47,12 @@ std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view
 
 // What the conversion of `text` would refuse, found without converting: the lines that it reads
 // (the line terminators at character starts) and the first that opens more than five coloured
-// spans, where one does (its number from 1; the counting stops there).
+// spans, where one does (its number from 1, and the offset of its sixth colour mark; the counting
+// stops there).
 struct colour_check {
     std::size_t lines = 0;
     std::size_t refused_line = 0;
+    std::size_t refused_offset = 0;
 };
 colour_check check_colour_limit(std::string_view text);
 

@@ -1,6 +1,100 @@
 #include "text/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bidloom::text {
+
+namespace {
+
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed sequence of two to four bytes at `at`, or 0.
+std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t at) {
+    const unsigned char lead = in[at];
+    const std::size_t left = size - at;
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // not below U+0800
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // above U+FFFF
+        if (lead == 0xF4) high = 0x8F;  // at most U+10FFFF
+    } else {
+        return 0;
+    }
+    if (left < length || in[at + 1] < low || in[at + 1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (!is_continuation(in[at + k])) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+utf8_share measure_utf8(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    utf8_share share;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // A lead byte is never a continuation byte, so the sequences never overlap: each is counted
+    // where its lead byte stands, sixteen places at a time.
+    auto load = [&](std::size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+    };
+    auto byte = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    auto in_range = [&](__m128i v, int low, int high) {
+        const __m128i above = _mm_sub_epi8(v, byte(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(above, byte(high - low)), above);
+    };
+    auto count = [](__m128i m) {
+        return static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(m))));
+    };
+    for (; at + 16 + 3 <= size; at += 16) {
+        const __m128i v0 = load(at);
+        const unsigned high_bits = static_cast<unsigned>(_mm_movemask_epi8(v0));
+        if (high_bits == 0) continue;
+        share.high_bytes += static_cast<std::size_t>(__builtin_popcount(high_bits));
+        const __m128i v1 = load(at + 1);
+        const __m128i v2 = load(at + 2);
+        const __m128i v3 = load(at + 3);
+        const __m128i c1 = in_range(v1, 0x80, 0xBF);
+        const __m128i c2 = in_range(v2, 0x80, 0xBF);
+        const __m128i c3 = in_range(v3, 0x80, 0xBF);
+        auto is = [&](int value) { return _mm_cmpeq_epi8(v0, byte(value)); };
+        const __m128i two = _mm_and_si128(in_range(v0, 0xC2, 0xDF), c1);
+        const __m128i second3 = _mm_or_si128(
+            _mm_or_si128(
+                _mm_and_si128(_mm_or_si128(in_range(v0, 0xE1, 0xEC), in_range(v0, 0xEE, 0xEF)), c1),
+                _mm_and_si128(is(0xE0), in_range(v1, 0xA0, 0xBF))),
+            _mm_and_si128(is(0xED), in_range(v1, 0x80, 0x9F)));
+        const __m128i three = _mm_and_si128(second3, c2);
+        const __m128i second4 =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(in_range(v0, 0xF1, 0xF3), c1),
+                                      _mm_and_si128(is(0xF0), in_range(v1, 0x90, 0xBF))),
+                         _mm_and_si128(is(0xF4), in_range(v1, 0x80, 0x8F)));
+        const __m128i four = _mm_and_si128(_mm_and_si128(second4, c2), c3);
+        share.in_sequences += 2 * count(two) + 3 * count(three) + 4 * count(four);
+    }
+#endif
+    for (; at < size; ++at) {
+        if (in[at] < 0x80) continue;
+        ++share.high_bytes;
+        share.in_sequences += sequence_at(in, size, at);
+    }
+    return share;
+}
 
 std::optional<std::u16string> utf8_to_utf16(std::string_view bytes, utf8_error* error) {
     std::u16string out;

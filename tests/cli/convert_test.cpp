@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -47,6 +48,12 @@ std::string quoted(const std::string& path) {
     out += native_path(path);
     out += '"';
     return out;
+}
+
+// Standard error as text: on Windows its lines end with CR LF.
+std::string text_lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -220,6 +227,13 @@ TEST_F(Converter, SixColourMarksInALineWriteOnlyTheError) {
 #endif
         EXPECT_EQ(run("--breaks-only " + arguments, input).status, 0);
     }
+    // The line named is the file's: without "<BR>" its lines 2 to 4 are one line of the
+    // conversion.
+    const run_result html =
+        run("--marks-only", cp932("a<BR>⏎␊b⏎␊c␊［赤1［青2［桃3［緑4［水5［黄6<BR>"));
+    EXPECT_EQ(html.status, 1);
+    EXPECT_EQ(html.out, "");
+    EXPECT_TRUE(html.err.starts_with("bidloom-convert: line 4: ERROR! ")) << html.err;
 }
 
 TEST_F(Converter, TheEncodingIsFoundFromTheBytes) {
@@ -309,6 +323,76 @@ TEST_F(Converter, ForcedEncodings) {
         EXPECT_EQ(result.status, 0) << c.arguments << result.err;
         EXPECT_EQ(result.out, c.output) << c.arguments << " " << readable(c.input);
     }
+}
+
+// The usual names of the two encodings, in any case.
+TEST_F(Converter, EncodingNames) {
+    const std::string input = cp932("＃本＃");
+    for (const char* name : {"cp932", "CP932", "sjis", "SJIS", "shift_jis", "Shift_JIS",
+                             "shift-jis", "windows-31j", "Windows-31J"}) {
+        const run_result result = run(std::string("--encoding ") + name, input);
+        EXPECT_EQ(result.status, 0) << name << result.err;
+        EXPECT_EQ(result.out, cp932("<B>本</B><BR>⏎␊")) << name;
+    }
+    for (const char* name : {"utf-8", "UTF-8", "utf8", "UTF8"}) {
+        EXPECT_EQ(run(std::string("--encoding=") + name, utf8("＃本＃")).out,
+                  utf8("<B>本</B><BR>⏎␊"))
+            << name;
+        // Code page 932 is no UTF-8.
+        EXPECT_EQ(run(std::string("--encoding=") + name, input).status, 2) << name;
+    }
+}
+
+// UTF-8 with a stray byte is read as code page 932, as before, and standard error says where the
+// stray byte is.
+TEST_F(Converter, NearlyUtf8GivesAWarning) {
+    const std::string input =
+        utf8("＃送料無料＃⏎␊［赤本日限り］␊caf") + "\xE9" + utf8("⏎␊＃美品＃");
+    const run_result result = run("", input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, run("--encoding cp932", input).out);
+    EXPECT_EQ(text_lines(result.err),
+              "bidloom-convert: warning: the input is not UTF-8 at line 3, column 4, though most "
+              "of it is; it is read as code page 932\n");
+    // Code page 932 itself, and UTF-8 given, say nothing more.
+    EXPECT_EQ(run("", cp932("＃送料無料＃⏎␊［赤本日限り］")).err, "");
+    EXPECT_EQ(text_lines(run("--encoding utf-8", input).err),
+              "bidloom-convert: the input is not UTF-8 at line 3, column 4\n");
+}
+
+// Standard output that is the input itself (f >> f) is refused before a byte is written.
+TEST_F(Converter, TheInputIsNotItsOwnOutput) {
+    const std::string listing = cp932("＃送料無料＃⏎␊［赤本日限り］⏎␊");
+    const std::string file = quoted(path("listing.txt"));
+    std::vector<std::string> commands = {
+        quoted(BIDLOOM_CONVERT) + " " + file + " >>" + file,
+        quoted(BIDLOOM_CONVERT) + " --breaks-only " + file + " >>" + file,
+    };
+#ifndef _WIN32
+    // cmd opens no file twice for one command.
+    commands.push_back(quoted(BIDLOOM_CONVERT) + " <" + file + " >>" + file);
+    commands.push_back(quoted(BIDLOOM_CONVERT) + " " + file + " 1<>" + file);
+#endif
+    for (std::string command : commands) {
+        write_file(path("listing.txt"), listing);
+        command += " 2>" + quoted(path("stderr"));
+#ifdef _WIN32
+        command = "\"" + command + "\"";
+#endif
+        const int raw = std::system(command.c_str());
+#ifdef _WIN32
+        EXPECT_EQ(raw, 2) << command;
+#else
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << command;
+#endif
+        EXPECT_TRUE(
+            text_lines(read_file(path("stderr"))).ends_with(": input file is output file\n"))
+            << read_file(path("stderr"));
+        EXPECT_EQ(read_file(path("listing.txt")), listing) << command;
+    }
+    // Another file, and the same file as standard input and output of other programs, is fine.
+    const run_result other = run(file);
+    EXPECT_EQ(other.status, 0);
 }
 
 TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {
