@@ -22,6 +22,7 @@
 #include "cli/io.hpp"
 #include "cli/options.hpp"
 #include "cli/pipeline.hpp"
+#include "cli/usage.hpp"
 #include "cli/workers.hpp"
 
 namespace {

@@ -71,39 +71,4 @@ std::variant<options, usage_error> parse_arguments(std::span<const std::string_v
     return chosen;
 }
 
-std::string usage_text() {
-    return "Usage: bidloom-convert [--breaks-only | --marks-only] [--encoding auto|cp932|utf-8] "
-           "[FILE]\n"
-           "\n"
-           "Turns an auction listing into HTML as Bidloom does. Reads FILE (standard input when\n"
-           "FILE is absent or '-') as the window reads a file given at start, and writes the\n"
-           "result to standard output. A line ends at CR LF, at a lone CR or at a lone LF; NUL\n"
-           "bytes and a last byte 1A are dropped; the output's lines end with CR LF.\n"
-           "\n"
-           "  (default)           \"<BR>\" at the end of every line, then the inline marks into "
-           "tags\n"
-           "  --breaks-only       only \"<BR>\" at the end of every line\n"
-           "  --marks-only        only the inline marks; the input is HTML with \"<BR>\" lines\n"
-           "  --encoding auto     the encoding found from the bytes: a UTF-8 or UTF-16 byte-order\n"
-           "                      mark, else UTF-8 where the bytes are well-formed UTF-8 beyond\n"
-           "                      ASCII, else code page 932; the default\n"
-           "  --encoding cp932    the input is code page 932 (Shift-JIS)\n"
-           "  --encoding utf-8    the input is UTF-8 (a byte-order mark is skipped)\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n"
-           "\n"
-           "The output is UTF-8 for input in UTF-8 or UTF-16, code page 932 for input in code\n"
-           "page 932, and never starts with a byte-order mark. Every character of UTF-8 input\n"
-           "reaches the output as it came.\n"
-           "\n"
-           "A regular file is read twice in blocks of whole lines, in about the memory of its\n"
-           "longest line; input from a pipe or a device, and UTF-16, is held whole, up to 1024\n"
-           "MiB. A line of the conversion may be up to 256 MiB long.\n"
-           "\n"
-           "Exit status: 0 on success, 1 when a line holds more than five colour marks (nothing "
-           "is\n"
-           "written then), 2 for a usage error, an unreadable FILE or input in the wrong "
-           "encoding.\n";
-}
-
 }  // namespace bidloom::cli

@@ -36,6 +36,4 @@ struct usage_error {
 // `arguments` without the program name.
 std::variant<options, usage_error> parse_arguments(std::span<const std::string_view> arguments);
 
-std::string usage_text();
-
 }  // namespace bidloom::cli
