@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pipeline.hpp"
+#include "cli/source.hpp"
 
 namespace bidloom::cli {
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/pipeline.hpp"
 #include "text/testing/fixtures.hpp"
 
 namespace bidloom::cli {
@@ -48,10 +49,16 @@ TEST(Input, AFileThatChangesWhileItIsReadIsRefused) {
              fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
          }},
     };
-    options chosen;
-    chosen.what = conversion::breaks_only;  // read once
-    for (const bool check_first : {false, true}) {
-        if (check_first) chosen.what = conversion::execute_and_convert;  // read twice
+    // Execute alone goes straight to the output; the default holds it, or reads the file twice
+    // where it is larger than that bound.
+    const std::pair<conversion, std::size_t> ways[] = {
+        {conversion::breaks_only, std::size_t{128} << 20},
+        {conversion::execute_and_convert, std::size_t{128} << 20},
+        {conversion::execute_and_convert, 0},
+    };
+    for (const auto& [what, hold_limit] : ways) {
+        options chosen;
+        chosen.what = what;
         for (const change& c : changes) {
             write_file(file, text);
             opened_input input = open_input(file.string());
@@ -61,6 +68,7 @@ TEST(Input, AFileThatChangesWhileItIsReadIsRefused) {
             conversion_settings settings;
             settings.input_name = "listing.txt";
             settings.piece_size = 64 << 10;
+            settings.hold_limit = hold_limit;
             std::size_t written = 0;
             const stream_outcome outcome =
                 stream_conversion(*input.source, chosen, settings, [&](std::string_view bytes) {

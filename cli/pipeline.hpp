@@ -1,6 +1,7 @@
 #pragma once
-// The conversion that bidloom-convert performs, from input bytes to output bytes, one block of
-// whole lines at a time.
+// The conversion that bidloom-convert performs, from input bytes to output bytes: the encoding
+// found or given, the input read in blocks of whole lines that threads convert side by side, and
+// the output held until nothing can refuse it any more, or the input read twice beyond a bound.
 
 #include <cstddef>
 #include <functional>
@@ -9,58 +10,27 @@
 #include <vector>
 
 #include "cli/options.hpp"
+#include "cli/source.hpp"
 #include "text/byte_buffer.hpp"
 
 namespace bidloom::cli {
 
 enum exit_status { success = 0, too_many_colours = 1, bad_input = 2 };
 
-// The most bytes that one block may hold: a line of the conversion longer than this is refused
-// rather than held, and so is input from a pipe or a device larger than `held_input_limit`, which
-// is held whole.
-inline constexpr std::size_t line_limit = std::size_t{256} << 20;
-inline constexpr std::size_t held_input_limit = std::size_t{1} << 30;
-
-// The input, read in blocks at any place, by several threads at once. A read that fails throws
-// input_failure; one that finds the input shorter than it was throws input_changed.
-class byte_source {
-  public:
-    virtual ~byte_source() = default;
-    // The bytes that it holds; no more are ever read.
-    virtual std::size_t size() const = 0;
-    // Up to `room` bytes from `offset` into `into`; fewer only at the end.
-    virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
-    // Whether it is still as it was when it was opened (a file may be written meanwhile).
-    virtual bool unchanged() const { return true; }
-};
-
-struct input_failure {
-    std::string reason;  // a sentence without its subject: "it is a directory"
-};
-
-// The input ended before the size that it had when it was opened, or was written while it was
-// read.
-struct input_changed {};
-
-// Bytes held in memory as a source.
-class held_source final : public byte_source {
-  public:
-    explicit held_source(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t size() const override { return bytes_.size(); }
-    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
-
-  private:
-    std::string_view bytes_;
-};
-
-// Where the output goes, a block after the other; false when it takes no more.
+// Where the output goes, a piece after the other; false when it takes no more.
 using byte_sink = std::function<bool(std::string_view)>;
 
 // How the work is done. The input is read in blocks of whole lines of about `piece_size` bytes,
-// which `workers` threads convert side by side; the output is the same whatever they are.
+// which up to `workers` threads convert side by side, one for each `bytes_per_worker` of input at
+// most; the output is the same whatever they are.
 struct conversion_settings {
     std::size_t piece_size = std::size_t{512} << 10;
     std::size_t workers = 1;
+    std::size_t bytes_per_worker = std::size_t{256} << 10;
+    // A regular file of up to `hold_limit` bytes is read once, its output held until the end; a
+    // larger one is read twice, first for whatever refuses it, then to convert it, in the memory
+    // of a few blocks.
+    std::size_t hold_limit = std::size_t{128} << 20;
     // The longest line of the conversion that is held, in bytes before its terminator.
     std::size_t line_limit = cli::line_limit;
     // The name of the input in messages.
@@ -74,10 +44,8 @@ struct stream_outcome {
     std::string warning;
 };
 
-// Reads `source` twice: once to find the encoding, the first fault and a refused line, and then,
-// where there is none, to convert it into `sink`. Nothing reaches the sink unless the conversion
-// succeeds, short of a sink that fails (`sink_failure` then says so) or a source that changes
-// between the two readings.
+// Converts `source` into `sink`. Nothing reaches the sink unless the conversion succeeds, short of
+// a sink that fails (`sink_failure` then says so) or a source that changes while it is read.
 stream_outcome stream_conversion(byte_source& source, const options& chosen,
                                  const conversion_settings& settings, const byte_sink& sink,
                                  const std::string& sink_failure = "cannot write standard output");

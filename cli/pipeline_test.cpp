@@ -30,10 +30,15 @@ options with(conversion what, input_encoding encoding = input_encoding::cp932) {
     return o;
 }
 
-conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1) {
+// Blocks of about `piece_size` bytes on `workers` threads, however short the input; the output
+// held until the end, or the input read twice where `read_twice`.
+conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
+                              bool read_twice = false) {
     conversion_settings settings;
     settings.piece_size = piece_size;
     settings.workers = workers;
+    settings.bytes_per_worker = 1;
+    if (read_twice) settings.hold_limit = 0;
     return settings;
 }
 
@@ -156,8 +161,9 @@ TEST(Pipeline, TheOutputIsTheSameInEveryPieceSizeAndOnAnyNumberOfWorkers) {
             }
             for (std::size_t piece_size = 1; piece_size <= 80; ++piece_size) {
                 for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
-                    const converted result = run_conversion(listing, with(what, encoding),
-                                                            in_pieces(piece_size, workers));
+                    const converted result =
+                        run_conversion(listing, with(what, encoding),
+                                       in_pieces(piece_size, workers, piece_size % 2 == 0));
                     ASSERT_EQ(result.status, success) << result.message;
                     ASSERT_EQ(readable(result.output()), readable(expected.output()))
                         << "piece size " << piece_size << ", conversion " << static_cast<int>(what);
@@ -197,8 +203,9 @@ TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLineWhateverThePieces) {
     for (const auto& c : cases) {
         for (std::size_t piece_size = 1; piece_size <= 12; ++piece_size) {
             for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
-                const converted result = run_conversion(c.input, with(c.what, c.encoding),
-                                                        in_pieces(piece_size, workers));
+                const converted result =
+                    run_conversion(c.input, with(c.what, c.encoding),
+                                   in_pieces(piece_size, workers, piece_size % 2 == 0));
                 EXPECT_EQ(result.status, too_many_colours);
                 EXPECT_EQ(result.output(), "");
                 EXPECT_EQ(result.message,
@@ -307,11 +314,13 @@ TEST(Pipeline, InputNotInItsEncodingNamesLineAndColumn) {
     };
     for (const auto& c : cases) {
         for (const conversion what : every_conversion) {
-            const converted result =
-                run_conversion(c.input, with(what, c.encoding), in_pieces(16, 2));
-            EXPECT_EQ(result.status, bad_input) << readable(c.input);
-            EXPECT_EQ(result.output(), "");
-            EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+            for (const bool read_twice : {false, true}) {
+                const converted result =
+                    run_conversion(c.input, with(what, c.encoding), in_pieces(16, 2, read_twice));
+                EXPECT_EQ(result.status, bad_input) << readable(c.input);
+                EXPECT_EQ(result.output(), "");
+                EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+            }
         }
     }
     // The same bytes as code page 932 are fine: they are taken as they are.

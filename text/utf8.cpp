@@ -8,6 +8,8 @@ namespace bidloom::text {
 
 namespace {
 
+constexpr std::size_t none = std::string_view::npos;
+
 bool is_continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -39,7 +41,126 @@ std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t a
     return length;
 }
 
+// Checks the characters from `at`, a character start, one at a time up to `until` (or past it,
+// to the end of the character there); returns where it stopped, or npos at a fault, whose offset
+// goes to `fault`.
+std::size_t check_characters(const unsigned char* in, std::size_t size, std::size_t at,
+                             std::size_t until, std::size_t& fault) {
+    fault = at;
+    while (at < until && at < size) {
+        fault = at;
+        const unsigned char lead = in[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t left = size - at;
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
+            // Three bytes, the most of Japanese text: any two continuation bytes.
+            if (left < 3 || !is_continuation(in[at + 1]) || !is_continuation(in[at + 2])) {
+                return none;
+            }
+            at += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left < 2 || !is_continuation(in[at + 1])) return none;
+            at += 2;
+        } else if (lead == 0xE0 || lead == 0xED) {
+            // Not below U+0800, and no surrogate.
+            if (left < 3 || !is_continuation(in[at + 2])) return none;
+            const unsigned char second = in[at + 1];
+            if (lead == 0xE0 ? (second < 0xA0 || second > 0xBF)
+                             : (second < 0x80 || second > 0x9F)) {
+                return none;
+            }
+            at += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // Above U+FFFF and at most U+10FFFF.
+            if (left < 4 || !is_continuation(in[at + 2]) || !is_continuation(in[at + 3])) {
+                return none;
+            }
+            const unsigned char second = in[at + 1];
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high) return none;
+            at += 4;
+        } else {
+            return none;
+        }
+    }
+    return at;
+}
+
 }  // namespace
+
+std::size_t first_utf8_fault(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where they hold only ASCII and characters of two or three bytes
+    // whose second byte may be any continuation byte: then the continuation bytes must be just
+    // those that the lead bytes ask for, counting those asked for by the block before.
+    unsigned carry = 0;  // continuation bytes asked for at the start of the next block
+    auto equal = [](__m128i v, int byte) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+    };
+    auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    // The lead byte of the character that goes on at `to`; the bytes before are well-formed.
+    auto lead_before = [&](std::size_t to) {
+        std::size_t from = to - 1;
+        while (is_continuation(in[from])) --from;
+        return from;
+    };
+    while (at + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const unsigned high = bits(v);
+        if (high == 0 && carry == 0) {
+            at += 16;
+            continue;
+        }
+        const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0)));
+        const unsigned closer_look = bits(_mm_or_si128(
+            _mm_or_si128(equal(v, 0xC0), equal(v, 0xC1)),
+            _mm_or_si128(_mm_or_si128(equal(v, 0xE0), equal(v, 0xED)), equal(top, 0xF0))));
+        const unsigned continuations =
+            bits(equal(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), 0x80));
+        const unsigned three = bits(equal(top, 0xE0));
+        const unsigned leads = high & ~continuations;  // C2-DF and E1-EF here
+        const unsigned asked = carry | leads << 1 | three << 2;
+        if (closer_look != 0 || (asked & 0xFFFF) != continuations) {
+            // One character at a time from the character that the block's first byte belongs
+            // to, up to the first character start at or past the block's end.
+            const std::size_t from = carry != 0 ? lead_before(at) : at;
+            std::size_t fault = 0;
+            at = check_characters(in, size, from, at + 16, fault);
+            if (at == none) return fault;
+            carry = 0;
+            continue;
+        }
+        carry = asked >> 16;
+        at += 16;
+    }
+    // The last character that the blocks began, from its lead byte.
+    if (carry != 0) at = lead_before(at);
+#endif
+    std::size_t fault = 0;
+    return check_characters(in, size, at, size, fault) == none ? fault : none;
+}
+
+std::size_t count_high_bytes(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t high = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        high += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(v))));
+    }
+#endif
+    for (; at < bytes.size(); ++at) high += in[at] >> 7;
+    return high;
+}
 
 utf8_share measure_utf8(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());

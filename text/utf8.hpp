@@ -18,6 +18,10 @@ struct utf8_error {
 // Nothing when the bytes are no well-formed UTF-8; `error` then tells where.
 std::optional<std::u16string> utf8_to_utf16(std::string_view bytes, utf8_error* error = nullptr);
 
+// The offset of the first ill-formed sequence, as utf8_to_utf16 names it, or npos where the bytes
+// are well-formed; much faster than decoding them.
+std::size_t first_utf8_fault(std::string_view bytes);
+
 // An unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 
@@ -37,6 +41,9 @@ struct utf8_share {
     }
 };
 utf8_share measure_utf8(std::string_view bytes);
+
+// The bytes of 0x80 and above.
+std::size_t count_high_bytes(std::string_view bytes);
 
 // 1-based line and column (in characters) of the UTF-16 unit at `index`; lines end with LF.
 struct text_place {

@@ -32,6 +32,45 @@ TEST(Utf8, IllFormedInputNamesItsOffset) {
     }
 }
 
+// The fast search finds the fault where utf8_to_utf16 finds it, wherever it stands among the
+// blocks of sixteen bytes that it reads at once, after plain text and after characters.
+TEST(Utf8, TheFirstFaultIsFoundWhereDecodingFindsIt) {
+    const std::string_view faults[] = {
+        "\x80",
+        "\xBF",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xC2",
+        "\xC2\x41",
+        "\xE0\x80\x80",
+        "\xE0\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xE8\xA1",
+        "\xE8\x41\x8C",
+        "\xEF\xBC",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF0\x9F\x98",
+        "\xFF",
+    };
+    for (std::size_t before = 0; before < 40; ++before) {
+        for (const std::string_view fault : faults) {
+            std::string bytes;
+            for (std::size_t i = 0; i < before; ++i) bytes += i % 7 == 6 ? "a" : "\xE6\x9C\xAC";
+            bytes += fault;
+            bytes += "\xE3\x81\xAE\xE6\x9C\xAC\xE6\x97\xA5 and more text";
+            utf8_error expected{};
+            ASSERT_FALSE(utf8_to_utf16(bytes, &expected));
+            EXPECT_EQ(first_utf8_fault(bytes), expected.byte_offset) << bytes;
+        }
+    }
+    EXPECT_EQ(first_utf8_fault(""), std::string_view::npos);
+    EXPECT_EQ(first_utf8_fault(std::string(100, 'a') + "\xF0\x9F\x98\x80\xE8\xA1\x8C"),
+              std::string_view::npos);
+}
+
 TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
     struct share_case {
         std::string bytes;
