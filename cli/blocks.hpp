@@ -109,7 +109,6 @@ class skipping_source final : public byte_source {
         return source_.read_at(offset + skip_, into, room);
     }
     bool unchanged() const override { return source_.unchanged(); }
-    bool held() const override { return source_.held(); }
 
   private:
     byte_source& source_;

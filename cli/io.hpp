@@ -24,6 +24,9 @@ struct file_id {
 // Nothing for anything but a regular file (a pipe, a device, a console).
 std::optional<file_id> regular_file_id(int descriptor);
 
+// The same for the file of that name; nothing where there is none.
+std::optional<file_id> open_input_id(const std::string& name);
+
 struct opened_input {
     std::unique_ptr<byte_source> source;
     std::optional<file_id> id;  // where it is a regular file

@@ -21,6 +21,7 @@
 #include "bidloom_version.h"
 #include "cli/io.hpp"
 #include "cli/options.hpp"
+#include "cli/output_folder.hpp"
 #include "cli/pipeline.hpp"
 #include "cli/usage.hpp"
 #include "cli/workers.hpp"
@@ -46,10 +47,12 @@ std::size_t workers_within_limit(std::size_t workers) {
 int convert(const options& chosen) {
     conversion_settings settings;
     settings.workers = workers_within_limit(available_processors());
-    settings.input_name = chosen.file.empty() ? "standard input" : chosen.file;
+    if (chosen.output_dir) return convert_into_folder(chosen, settings);
+    const std::string file = chosen.input();
+    settings.input_name = file.empty() ? "standard input" : file;
     opened_input input;
     try {
-        input = open_input(chosen.file);
+        input = open_input(file);
     } catch (const input_failure& failed) {
         std::fprintf(stderr, "bidloom-convert: cannot read %s: %s\n", settings.input_name.c_str(),
                      failed.reason.c_str());

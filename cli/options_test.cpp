@@ -47,7 +47,7 @@ TEST(Options, AcceptedCommandLines) {
         const options& o = std::get<options>(parsed);
         EXPECT_EQ(o.what, c.what);
         EXPECT_EQ(o.encoding, c.encoding);
-        EXPECT_EQ(o.file, c.file);
+        EXPECT_EQ(o.input(), c.file);
         EXPECT_FALSE(o.help || o.version);
     }
     EXPECT_TRUE(std::get<options>(parse({"--help"})).help);
@@ -75,6 +75,24 @@ TEST(Options, TheUsualNamesOfTheEncodingsInAnyCase) {
     EXPECT_TRUE(std::get<options>(parse({"x", "--version"})).version);
 }
 
+TEST(Options, SeveralFilesGoToAFolder) {
+    const std::pair<std::vector<std::string_view>, std::vector<std::string>> cases[] = {
+        {{"-o", "out", "a.txt", "b.md"}, {"a.txt", "b.md"}},
+        {{"a.txt", "--output-dir", "out", "b.md"}, {"a.txt", "b.md"}},
+        {{"--output-dir=out", "a.txt"}, {"a.txt"}},
+        {{"-o", "out", "--", "-a.txt"}, {"-a.txt"}},
+    };
+    for (const auto& [arguments, files] : cases) {
+        const auto parsed = parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<options>(parsed))
+            << std::get<usage_error>(parsed).message;
+        const options& o = std::get<options>(parsed);
+        EXPECT_EQ(o.output_dir, "out");
+        EXPECT_EQ(o.files, files);
+    }
+    EXPECT_FALSE(std::get<options>(parse({"a.txt"})).output_dir);
+}
+
 TEST(Options, UsageErrorsSayWhatIsWrong) {
     const std::pair<std::vector<std::string_view>, std::string_view> cases[] = {
         {{"--breaks-only", "--marks-only"}, "exclude each other"},
@@ -88,6 +106,12 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {{"--encoding=shiftjis"}, "unknown encoding 'shiftjis'"},
         {{"--encoding="}, "unknown encoding ''"},
         {{"-x"}, "unknown option '-x'"},
+        {{"a", "b", "c"}, "more than one FILE given (several go to a folder with -o DIR)"},
+        {{"-o"}, "-o needs a folder, DIR"},
+        {{"a", "--output-dir"}, "--output-dir needs a folder, DIR"},
+        {{"-o", "", "a"}, "DIR is empty"},
+        {{"-o", "out"}, "-o DIR needs at least one FILE"},
+        {{"-o", "out", "a", "-"}, "standard input (-) has none"},
         {{"--marks"}, "unknown option '--marks'"},
     };
     for (const auto& [arguments, words] : cases) {

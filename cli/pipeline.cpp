@@ -33,10 +33,16 @@ stream_outcome failure(exit_status status, const std::string& message) {
     return {status, "bidloom-convert: " + message + "\n", {}};
 }
 
-stream_outcome refused(std::size_t line_number) {
-    return failure(too_many_colours,
-                   "line " + std::to_string(line_number) + ": " +
-                       platform::cp932_to_console(text::too_many_colours_message));
+// What is said of the input's text, after its name where the settings ask for it.
+std::string of_input(const conversion_settings& settings, const std::string& message) {
+    return settings.name_in_messages ? settings.input_name + ": " + message : message;
+}
+
+stream_outcome refused(const conversion_settings& settings, std::size_t line_number) {
+    return failure(
+        too_many_colours,
+        of_input(settings, "line " + std::to_string(line_number) + ": " +
+                               platform::cp932_to_console(text::too_many_colours_message)));
 }
 
 // A place in the input, found in a block: the block's start and the place within it.
@@ -150,6 +156,45 @@ struct reading_choice {
     bool measure_share = false;
 };
 
+// The output held until the end, in regions of large pages: the blocks' own room stays with them,
+// warm, while the output's room is touched once. The first region is about the size that the
+// output of the input usually has.
+class held_output {
+  public:
+    explicit held_output(std::size_t input_size)
+        : next_(std::clamp<std::size_t>(input_size + input_size / 4 + 4096, 4096, region)) {}
+
+    void append(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (regions_.empty() || regions_.back().size() == regions_.back().capacity()) {
+                regions_.emplace_back(large_memory());
+                regions_.back().reserve(next_);
+                next_ = region;
+            }
+            text::byte_buffer& last = regions_.back();
+            const std::size_t used = last.size();
+            const std::size_t n = std::min(bytes.size(), last.capacity() - used);
+            last.resize(used + n);
+            std::memcpy(last.data() + used, bytes.data(), n);
+            bytes.remove_prefix(n);
+        }
+    }
+
+    // Each region is given back once written.
+    bool write_to(const byte_sink& sink) {
+        for (text::byte_buffer& bytes : regions_) {
+            if (!sink(bytes.view())) return false;
+            bytes = text::byte_buffer();
+        }
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t region = std::size_t{32} << 20;
+    std::vector<text::byte_buffer> regions_;
+    std::size_t next_;
+};
+
 class conversion_run {
   public:
     conversion_run(byte_source& source, const options& chosen, const conversion_settings& settings,
@@ -170,12 +215,12 @@ class conversion_run {
     // The outcome of a reading that found something, or nothing.
     std::optional<stream_outcome> verdict(const findings& found) {
         if (found.ill_formed) {
-            return failure(bad_input, "the input is not UTF-8 at " +
+            return failure(bad_input, of_input(settings_, "the input is not UTF-8 at ") +
                                           place_text(in_input(source_, *found.ill_formed)));
         }
         if (found.refused_line) {
-            stream_outcome said =
-                refused(*found.refused_line + line_ends_before(source_, found.refused_block));
+            stream_outcome said = refused(
+                settings_, *found.refused_line + line_ends_before(source_, found.refused_block));
             said.warning = warning(found);
             return said;
         }
@@ -186,7 +231,7 @@ class conversion_run {
         // UTF-8 with a stray byte reads as code page 932, where no mark converts: the seller is
         // told where the stray byte is.
         if (!found.stray || !found.share.mostly_utf8()) return {};
-        return "bidloom-convert: warning: the input is not UTF-8 at " +
+        return "bidloom-convert: " + of_input(settings_, "warning: the input is not UTF-8 at ") +
                place_text(in_input(source_, *found.stray)) +
                ", though most of it is; it is read as code page 932\n";
     }
@@ -226,35 +271,20 @@ class conversion_run {
     // One reading, the output held until the end.
     stream_outcome held(const block_rules& rules, const reading_choice& choice) {
         findings found;
-        std::vector<text::byte_buffer> output;
+        held_output output(source_.size());
         reading_pass pass(source_, rules, settings_);
         pass.run(block_work::convert, choice.measure_share,
                  [&](const block& b, converted_block& c) {
                      const step next = note(found, rules, b, c, choice.measure_share);
                      if (next != step::go_on || found.ill_formed) return next;
-                     std::string_view rest = c.result;
-                     while (!rest.empty()) {
-                         if (output.empty() || output.back().size() == output.back().capacity()) {
-                             output.emplace_back(large_memory());
-                             output.back().reserve(std::size_t{32} << 20);
-                         }
-                         text::byte_buffer& last = output.back();
-                         const std::size_t used = last.size();
-                         const std::size_t n = std::min(rest.size(), last.capacity() - used);
-                         last.resize(used + n);
-                         std::memcpy(last.data() + used, rest.data(), n);
-                         rest.remove_prefix(n);
-                     }
+                     output.append(c.result);
                      return step::go_on;
                  });
         if (found.ill_formed && choice.falls_back) return code_page_932();
         if (auto said = verdict(found)) return *said;
         // Nothing written yet, so a file that changed meanwhile leaves the output empty.
         if (!source_.unchanged()) throw input_changed{};
-        for (auto& bytes : output) {
-            if (!sink_(bytes.view())) return failure(bad_input, sink_failure_);
-            bytes = text::byte_buffer();
-        }
+        if (!output.write_to(sink_)) return failure(bad_input, sink_failure_);
         stream_outcome outcome;
         outcome.warning = warning(found);
         return outcome;
@@ -361,7 +391,7 @@ stream_outcome convert_any(byte_source& source, const options& chosen,
         const std::string_view bytes = units.view();
         if (const std::size_t bad = append_utf16_as_utf8(bytes, little_endian, utf8); bad != none) {
             return failure(bad_input,
-                           "the input is not UTF-16 at " +
+                           of_input(settings, "the input is not UTF-16 at ") +
                                place_text(place_of_utf16_unit(bytes, little_endian, bad)));
         }
     }

@@ -33,8 +33,10 @@ struct conversion_settings {
     std::size_t hold_limit = std::size_t{128} << 20;
     // The longest line of the conversion that is held, in bytes before its terminator.
     std::size_t line_limit = cli::line_limit;
-    // The name of the input in messages.
+    // The name of the input in messages, and whether every message about its text begins with it
+    // (as where several files are converted in one run).
     std::string input_name = "standard input";
+    bool name_in_messages = false;
 };
 
 struct stream_outcome {

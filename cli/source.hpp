@@ -24,8 +24,6 @@ class byte_source {
     virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
     // Whether it is still as it was when it was opened (a file may be written meanwhile).
     virtual bool unchanged() const { return true; }
-    // Whether its bytes are in memory already, so that reading them again costs no reading.
-    virtual bool held() const { return false; }
 };
 
 struct input_failure {
@@ -42,7 +40,6 @@ class held_source final : public byte_source {
     explicit held_source(std::string_view bytes) : bytes_(bytes) {}
     std::size_t size() const override { return bytes_.size(); }
     std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
-    bool held() const override { return true; }
 
   private:
     std::string_view bytes_;

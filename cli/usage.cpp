@@ -15,6 +15,7 @@ constexpr std::string_view summary =
 
 constexpr std::string_view synopses[] = {
     "bidloom-convert [--breaks-only | --marks-only] [--encoding NAME] [FILE]",
+    "bidloom-convert [OPTION]... -o DIR FILE...",
     "bidloom-convert --help | --version",
 };
 
@@ -48,6 +49,9 @@ constexpr option_entry option_entries[] = {
      "the input is code page 932 (Shift-JIS); sjis, shift_jis, shift-jis and windows-31j say the "
      "same, and every name may be written in any case."},
     {"--encoding utf-8", "the input is UTF-8 (utf8 says the same); a byte-order mark is skipped."},
+    {"-o DIR, --output-dir DIR",
+     "each FILE's result goes to DIR/NAME.html, NAME being the FILE's name without its last "
+     "extension, instead of standard output (see MANY FILES)."},
     {"--help", "shows this text."},
     {"--version", "shows the version."},
 };
@@ -65,6 +69,18 @@ constexpr std::string_view encodings[] = {
     "UTF-8 sequences, as in a UTF-8 file cut in the middle of a character or with one Latin-1 "
     "byte) is read as code page 932, and a warning on standard error names the line and column "
     "of its first byte that is not UTF-8.",
+};
+
+constexpr std::string_view many_files[] = {
+    "With -o DIR, every FILE is converted on its own, its encoding found from its own bytes (or "
+    "given), and its result is written beside DIR/NAME.html under another name and put in its "
+    "place whole: a file of that name is replaced at once, and keeps its permissions. A FILE "
+    "that fails (it cannot be read, it is not in its encoding, a line holds more than five "
+    "colour marks) leaves its DIR/NAME.html as it was, none where there was none, and is named "
+    "on standard error; the others are converted all the same, and the exit status is the worst "
+    "of all; a FILE whose output would be the FILE itself fails so too. DIR must be a folder, "
+    "and two FILEs of one NAME, or standard input (-), are refused before anything is written. "
+    "Without -o, more than one FILE is a usage error.",
 };
 
 constexpr std::string_view limits[] = {
@@ -89,6 +105,7 @@ constexpr std::string_view exit_status[] = {
 
 constexpr section sections[] = {
     {"ENCODINGS", encodings},
+    {"MANY FILES", many_files},
     {"LIMITS", limits},
     {"EXIT STATUS", exit_status},
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +394,136 @@ TEST_F(Converter, TheInputIsNotItsOwnOutput) {
     // Another file, and the same file as standard input and output of other programs, is fine.
     const run_result other = run(file);
     EXPECT_EQ(other.status, 0);
+}
+
+// Files in a folder, each by its name.
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// -o DIR FILE...: each FILE's result in DIR/NAME.html, NAME its name without its last extension,
+// each FILE read in its own encoding, byte for byte what the FILE alone gives on standard output.
+TEST_F(Converter, ManyFilesGoToAFolderEachInItsOwnEncoding) {
+    const std::pair<const char*, std::string> files[] = {
+        {"shift-jis.txt", cp932("［赤本日限り］の特価です。⏎␊＋大特価")},
+        {"utf-8.md", utf8("＃送料無料＃␊😀〜")},
+        {"marked.text", "\xEF\xBB\xBF" + utf8("＋é")},
+        {"utf-16.txt", utf16_bytes(u"［青新品］", true)},
+        {"two.dots.txt", "plain\r\n"},
+        {"README", cp932("［緑新品］の商品です。")},
+        {".hidden", "a"},
+    };
+    std::filesystem::create_directory(dir_ / "out");
+    std::string arguments = "-o " + quoted(path("out"));
+    for (const auto& [name, bytes] : files) {
+        write_file(dir_ / name, bytes);
+        arguments += ' ';
+        arguments += quoted(path(name));
+    }
+    // A file that is there is replaced, and keeps its permissions.
+    write_file(dir_ / "out" / "README.html", "old");
+#ifndef _WIN32
+    std::filesystem::permissions(dir_ / "out" / "README.html",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read);
+#endif
+    const run_result result = run(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(
+        files_in(dir_ / "out"),
+        (std::vector<std::string>{".hidden.html", "README.html", "marked.html", "shift-jis.html",
+                                  "two.dots.html", "utf-16.html", "utf-8.html"}));
+    for (const auto& [name, bytes] : files) {
+        const std::string stem = std::filesystem::path(name).stem().string();
+        EXPECT_EQ(read_file(dir_ / "out" / (stem + ".html")), run(quoted(path(name))).out) << name;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(dir_ / "out" / "README.html").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+#endif
+    // --output-dir says the same, and Execute alone goes there too.
+    const run_result breaks =
+        run("--breaks-only --output-dir=" + quoted(path("out")) + " " + quoted(path("README")));
+    EXPECT_EQ(breaks.status, 0) << breaks.err;
+    EXPECT_EQ(read_file(dir_ / "out" / "README.html"), cp932("［緑新品］の商品です。<BR>⏎␊"));
+}
+
+// A file that fails leaves no output (an older one as it was), is named on standard error, and
+// the others are converted; the exit status is the worst of all.
+TEST_F(Converter, AFailingFileLeavesNoOutputAndTheWorstStatusIsTheRunsOwn) {
+    std::filesystem::create_directory(dir_ / "out");
+    write_file(dir_ / "good.txt", cp932("＃良い＃"));
+    write_file(dir_ / "six.txt", cp932("［赤1［青2［桃3［緑4［水5［黄6"));
+    write_file(dir_ / "out" / "six.html", "older result");
+    const run_result refused = run("-o " + quoted(path("out")) + " " + quoted(path("six.txt")) +
+                                   " " + quoted(path("good.txt")));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        text_lines(refused.err)
+            .rfind("bidloom-convert: " + native_path(path("six.txt")) + ": line 1: ERROR! ", 0),
+        0u)
+        << refused.err;
+    EXPECT_EQ(read_file(dir_ / "out" / "six.html"), "older result");
+    EXPECT_EQ(read_file(dir_ / "out" / "good.html"), cp932("<B>良い</B><BR>⏎␊"));
+
+    write_file(dir_ / "bad.txt", cp932("＃本＃"));
+    const run_result failed =
+        run("--encoding utf-8 -o " + quoted(path("out")) + " " + quoted(path("six.txt")) + " " +
+            quoted(path("missing.txt")) + " " + quoted(path("bad.txt")));
+    EXPECT_EQ(failed.status, 2);
+    const std::string err = text_lines(failed.err);
+    for (const char* named : {"six.txt", "missing.txt", "bad.txt"}) {
+        EXPECT_NE(err.find(native_path(path(named))), std::string::npos) << named << err;
+    }
+    EXPECT_NE(
+        err.find(native_path(path("bad.txt")) + ": the input is not UTF-8 at line 1, column 1"),
+        std::string::npos)
+        << err;
+    EXPECT_EQ(files_in(dir_ / "out"), (std::vector<std::string>{"good.html", "six.html"}));
+}
+
+// What -o cannot do is refused before any file is written.
+TEST_F(Converter, AFolderRunThatCannotBeDoneWritesNothing) {
+    std::filesystem::create_directory(dir_ / "out");
+    std::filesystem::create_directory(dir_ / "other");
+    write_file(dir_ / "a.txt", "a");
+    write_file(dir_ / "other" / "a.md", "b");
+    write_file(dir_ / "page.html", "<B>x</B>");
+    struct refused {
+        std::string arguments;
+        std::string said;
+    };
+    const refused cases[] = {
+        // Several FILEs without a folder.
+        {quoted(path("a.txt")) + " " + quoted(path("page.html")), "more than one FILE"},
+        // Two FILEs of one NAME.
+        {"-o " + quoted(path("out")) + " " + quoted(path("a.txt")) + " " +
+             quoted(path("other/a.md")),
+         "would both be written to"},
+        {"-o " + quoted(path("missing")) + " " + quoted(path("a.txt")), "cannot write to"},
+        {"-o " + quoted(path("a.txt")) + " " + quoted(path("page.html")), "cannot write to"},
+    };
+    for (const refused& c : cases) {
+        const run_result result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_TRUE(files_in(dir_ / "out").empty()) << c.arguments;
+    }
+    // The output of a FILE that is the FILE itself.
+    const run_result itself =
+        run("-o " + quoted(dir_.generic_string()) + " " + quoted(path("page.html")));
+    EXPECT_EQ(itself.status, 2);
+    EXPECT_TRUE(text_lines(itself.err).ends_with(": input file is output file\n")) << itself.err;
+    EXPECT_EQ(read_file(dir_ / "page.html"), "<B>x</B>");
 }
 
 TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {
