@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "text/listing_conversion.hpp"
 #include "text/listing_lines.hpp"
 #include "text/marks.hpp"
 #include "text/tags.hpp"
@@ -24,7 +25,7 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
                    converted_block& out) {
     out.result = {};
     out.ill_formed = none;
-    out.refused = none;
+    out.refused_line = 0;
     out.share = {};
     out.stray = none;
     out.lines.resize(0);
@@ -52,21 +53,41 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
     }
     // Room for the usual growth of the lines, once.
     out.lines.reserve(bytes.size() + bytes.size() / 4 + 4096);
+    if (work == block_work::convert && rules.what() != conversion::marks_only) {
+        // The lines, Execute and the marks in one pass over the block, where it holds nothing
+        // that the pass leaves to the two steps.
+        const text::listing_conversion done = text::convert_listing(
+            bytes, encoding, rules.what() == conversion::execute_and_convert, out.lines);
+        if (done.kind == text::listing_conversion::refused) {
+            out.refused_line = 1 + line_ends_in(bytes.substr(0, done.refused_offset));
+            return;
+        }
+        if (done.kind == text::listing_conversion::converted) {
+            out.result = out.lines.view();
+            return;
+        }
+        out.lines.resize(0);
+    }
     text::append_file_lines(bytes, rules.line_end(), out.lines);
     const std::string_view lines = out.lines.view();
     out.result = lines;
     // Where the text has no lines, the box stays empty.
     if (rules.what() == conversion::breaks_only || lines.empty()) return;
+    // The lines end with a LF each where the file's lines end, and nowhere else.
+    auto line_of = [&](std::size_t offset) {
+        const std::string_view before = lines.substr(0, offset);
+        return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    };
     if (work == block_work::check) {
         const text::colour_check checked = text::check_colour_limit(lines, encoding);
-        if (checked.refused_line != 0) out.refused = checked.refused_offset;
+        if (checked.refused_line != 0) out.refused_line = line_of(checked.refused_offset);
         out.result = {};
         return;
     }
     out.marks.reserve(out.lines.size() + out.lines.size() / 4 + 4096);
     const auto outcome = text::convert_marks_into(lines, out.marks, encoding);
     if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
-        out.refused = failed->offset;
+        out.refused_line = line_of(failed->offset);
         out.result = {};
         return;
     }

@@ -25,8 +25,9 @@ struct converted_block {
     std::string_view result;  // the output (convert), within `lines` or `marks`
     // The offset within the block's bytes of the first byte that is no UTF-8, in UTF-8; npos.
     std::size_t ill_formed = std::string_view::npos;
-    // The offset within `lines` of the sixth colour mark of a refused line; npos.
-    std::size_t refused = std::string_view::npos;
+    // The file's line, counted from the block's first, of the sixth colour mark of a refused
+    // line; 0 where none is refused.
+    std::size_t refused_line = 0;
     // Where asked for, in a block read as code page 932: how much of it is UTF-8, and the offset of
     // its first byte that is no UTF-8 (npos).
     text::utf8_share share;

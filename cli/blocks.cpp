@@ -285,6 +285,21 @@ bool block_reader::extend(block& b, std::size_t from, std::size_t length) const 
     return got < length - used || from + b.window.size() >= size_;
 }
 
+namespace {
+
+// The line ends of `bytes`, the first LF of which follows a CR where `after_cr`.
+std::size_t line_ends_of(std::string_view bytes, bool after_cr) {
+    std::size_t ends = 0;
+    for (std::size_t i = text::find_line_rule_byte(bytes, 0); i < bytes.size();
+         i = text::find_line_rule_byte(bytes, i + 1)) {
+        const char byte = bytes[i];
+        if (byte == cr || (byte == lf && !(i > 0 ? bytes[i - 1] == cr : after_cr))) ++ends;
+    }
+    return ends;
+}
+
+}  // namespace
+
 std::size_t line_ends_before(byte_source& source, std::size_t count) {
     text::byte_buffer buffer(large_memory());
     buffer.resize(std::size_t{1} << 20);
@@ -296,14 +311,14 @@ std::size_t line_ends_before(byte_source& source, std::size_t count) {
         if (got == 0) break;
         at += got;
         const std::string_view bytes(buffer.data(), got);
-        for (std::size_t i = text::find_line_rule_byte(bytes, 0); i < got;
-             i = text::find_line_rule_byte(bytes, i + 1)) {
-            const char byte = bytes[i];
-            if (byte == cr || (byte == lf && !(i > 0 ? bytes[i - 1] == cr : after_cr))) ++ends;
-        }
+        ends += line_ends_of(bytes, after_cr);
         after_cr = bytes.back() == cr;
     }
     return ends;
+}
+
+std::size_t line_ends_in(std::string_view bytes) {
+    return line_ends_of(bytes, false);
 }
 
 }  // namespace bidloom::cli

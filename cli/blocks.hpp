@@ -115,7 +115,9 @@ class skipping_source final : public byte_source {
     std::size_t skip_;
 };
 
-// The line ends (CR LF, a lone CR, a lone LF) among the first `count` bytes of the source.
+// The line ends (CR LF, a lone CR, a lone LF) among the first `count` bytes of the source, and
+// among some bytes.
 std::size_t line_ends_before(byte_source& source, std::size_t count);
+std::size_t line_ends_in(std::string_view bytes);
 
 }  // namespace bidloom::cli

@@ -135,12 +135,8 @@ step note(findings& found, const block_rules& rules, const block& b, const conve
             found.stray = block_place{b.start, place_of_utf8_byte(b.bytes(), c.stray)};
         }
     }
-    if (c.refused != none && !found.refused_line) {
-        // The file's line of the sixth colour mark: the lines read end with a LF each where the
-        // file's lines end, and nowhere else.
-        const std::string_view before = c.lines.view().substr(0, c.refused);
-        found.refused_line =
-            1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    if (c.refused_line != 0 && !found.refused_line) {
+        found.refused_line = c.refused_line;
         found.refused_block = b.start;
         // Past a refused line only a byte that is no UTF-8 counts still.
         return rules.encoding() == text::encoding::utf8 ? step::check_only : step::stop;
@@ -307,7 +303,7 @@ class conversion_run {
         reading_pass pass(source_, rules, settings_);
         pass.run(block_work::convert, false, [&](const block&, const converted_block& c) {
             // The first reading found nothing: the file was written meanwhile.
-            if (c.ill_formed != none || c.refused != none) throw input_changed{};
+            if (c.ill_formed != none || c.refused_line != 0) throw input_changed{};
             if (!c.result.empty() && !sink_(c.result)) {
                 sink_failed = true;
                 return step::stop;

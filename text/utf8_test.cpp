@@ -100,6 +100,21 @@ TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
             }
         }
     }
+    // A long text, sixteen and thirty-two places at a time for many steps, counts as its parts do.
+    std::string all;
+    utf8_share parts;
+    for (int i = 0; i < 300; ++i) {
+        for (const auto& c : cases) {
+            all += c.bytes;
+            all += '\n';
+            parts.high_bytes += c.high_bytes;
+            parts.in_sequences += c.in_sequences;
+        }
+    }
+    const utf8_share whole = measure_utf8(all);
+    EXPECT_EQ(whole.high_bytes, parts.high_bytes);
+    EXPECT_EQ(whole.in_sequences, parts.in_sequences);
+    EXPECT_EQ(count_high_bytes(all), parts.high_bytes);
     EXPECT_TRUE(measure_utf8("\xE8\xA1\x8C\xE8\xA1\x8C\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\xE8\xA1\x8C\xE9\xE9\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\x82\xA0\x82\xA2").mostly_utf8());
