@@ -67,6 +67,21 @@ struct findings {
     text::utf8_share share;
 };
 
+// The threads that pay for `size` bytes. Measured on a listing in code page 932, whole process,
+// alternating runs on a machine of 15 processors: at 1 MiB two threads and more were slower than
+// one (their start and their blocks' fresh room cost more than they gave); at 4 MiB four were a
+// quarter faster than one, at 16 MiB four to eight about twice as fast, and at 64 MiB eight three
+// times as fast, where fifteen gave no more than eight. So none below 2 MiB, and about the root
+// of the number of 256 KiB pieces above, so that each thread has a few blocks and keeps their
+// room warm.
+std::size_t workers_for(std::size_t size, const conversion_settings& settings) {
+    if (settings.threads_from == 0) return settings.workers;
+    if (size < settings.threads_from) return 1;
+    std::size_t root = 1;
+    while ((root + 1) * (root + 1) <= size / (std::size_t{256} << 10)) ++root;
+    return std::clamp<std::size_t>(root, 2, std::max<std::size_t>(settings.workers, 1));
+}
+
 // One reading of a source in blocks, their work done on the threads that pay, each block handed on
 // in order. `take` returns false to stop.
 class reading_pass {
@@ -80,11 +95,7 @@ class reading_pass {
     template <class Take>
     void run(block_work work, bool measure_share, const Take& take) {
         const std::size_t chunks = reader_.chunks();
-        // One thread for every `bytes_per_worker` of input: below it, a thread costs more than it
-        // gives.
-        const std::size_t by_size = std::max<std::size_t>(
-            1, source_.size() / std::max<std::size_t>(settings_.bytes_per_worker, 1));
-        const std::size_t workers = std::min(settings_.workers, by_size);
+        const std::size_t workers = workers_for(source_.size(), settings_);
         slots_.resize(map_slots(chunks, workers));
         std::atomic<bool> checking_only{false};
         ordered_map(
@@ -160,6 +171,23 @@ class held_output {
     explicit held_output(std::size_t input_size)
         : next_(std::clamp<std::size_t>(input_size + input_size / 4 + 4096, 4096, region)) {}
 
+    // The first block's own room is taken as it is, for the many inputs of one block; the blocks
+    // after it are copied.
+    void append(converted_block& c) {
+        if (regions_.empty() && !c.result.empty()) {
+            text::byte_buffer& own = c.result.data() == c.marks.data() ? c.marks : c.lines;
+            const std::size_t size = c.result.size();
+            own.resize(size);
+            regions_.push_back(std::move(own));
+            own = text::byte_buffer(large_memory());
+            // Full: the next block starts a region of its own.
+            regions_.back().resize(regions_.back().capacity());
+            first_size_ = size;
+            return;
+        }
+        append(c.result);
+    }
+
     void append(std::string_view bytes) {
         while (!bytes.empty()) {
             if (regions_.empty() || regions_.back().size() == regions_.back().capacity()) {
@@ -178,9 +206,12 @@ class held_output {
 
     // Each region is given back once written.
     bool write_to(const byte_sink& sink) {
-        for (text::byte_buffer& bytes : regions_) {
-            if (!sink(bytes.view())) return false;
-            bytes = text::byte_buffer();
+        for (std::size_t i = 0; i < regions_.size(); ++i) {
+            const std::string_view bytes = regions_[i].view();
+            if (!sink(i == 0 && first_size_ != none ? bytes.substr(0, first_size_) : bytes)) {
+                return false;
+            }
+            regions_[i] = text::byte_buffer();
         }
         return true;
     }
@@ -188,6 +219,7 @@ class held_output {
   private:
     static constexpr std::size_t region = std::size_t{32} << 20;
     std::vector<text::byte_buffer> regions_;
+    std::size_t first_size_ = none;  // of the first region, where it is the first block's room
     std::size_t next_;
 };
 
@@ -273,7 +305,7 @@ class conversion_run {
                  [&](const block& b, converted_block& c) {
                      const step next = note(found, rules, b, c, choice.measure_share);
                      if (next != step::go_on || found.ill_formed) return next;
-                     output.append(c.result);
+                     output.append(c);
                      return step::go_on;
                  });
         if (found.ill_formed && choice.falls_back) return code_page_932();

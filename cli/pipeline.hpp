@@ -21,12 +21,12 @@ enum exit_status { success = 0, too_many_colours = 1, bad_input = 2 };
 using byte_sink = std::function<bool(std::string_view)>;
 
 // How the work is done. The input is read in blocks of whole lines of about `piece_size` bytes,
-// which up to `workers` threads convert side by side, one for each `bytes_per_worker` of input at
-// most; the output is the same whatever they are.
+// which up to `workers` threads convert side by side, for input of `threads_from` bytes and more
+// (all `workers` whatever the size where it is 0); the output is the same whatever they are.
 struct conversion_settings {
     std::size_t piece_size = std::size_t{512} << 10;
     std::size_t workers = 1;
-    std::size_t bytes_per_worker = std::size_t{256} << 10;
+    std::size_t threads_from = std::size_t{2} << 20;
     // A regular file of up to `hold_limit` bytes is read once, its output held until the end; a
     // larger one is read twice, first for whatever refuses it, then to convert it, in the memory
     // of a few blocks.

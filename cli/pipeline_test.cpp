@@ -37,7 +37,7 @@ conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
     conversion_settings settings;
     settings.piece_size = piece_size;
     settings.workers = workers;
-    settings.bytes_per_worker = 1;
+    settings.threads_from = 0;
     if (read_twice) settings.hold_limit = 0;
     return settings;
 }

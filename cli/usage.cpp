@@ -84,10 +84,12 @@ constexpr std::string_view many_files[] = {
 };
 
 constexpr std::string_view limits[] = {
-    "A regular file is read in blocks of whole lines, twice: first for a fault or a refused "
-    "line, so that nothing is written then, and again to convert it, in about the memory of its "
-    "longest line and a few MiB more. It is never read past the size it had when it was opened, "
-    "and a file that ends early or is written while it is read is refused. Input from a pipe, a "
+    "The input is read in blocks of whole lines, which threads convert side by side from 2 MiB of "
+    "input on. A regular file of up to 128 MiB is read once and its output held until nothing "
+    "can refuse it, in about 1.1 to 1.3 times its size of memory; a larger one is read twice, "
+    "first for whatever refuses it, so that nothing is written then, and again to convert it, in "
+    "the memory of a few blocks. A file is never read past the size it had when it was opened, "
+    "and one that ends early or is written while it is read is refused. Input from a pipe, a "
     "FIFO or a device, and UTF-16, is held whole, up to 1024 MiB. A line may be up to 256 MiB "
     "long, its bytes before its line end. More input, a longer line (such as the NUL bytes of "
     "/dev/zero), a directory, or memory that runs out end the converter with exit status 2 and "

@@ -48,17 +48,17 @@ void ordered_map(std::size_t count, std::size_t workers,
     };
     std::vector<slot_state> slots(2 * workers);
     std::mutex lock;
-    std::condition_variable emptied;  // for the threads
-    std::condition_variable filled;   // for the caller
+    std::vector<std::condition_variable> emptied(workers);  // for each thread
+    std::condition_variable filled;                         // for the caller
     bool stop = false;
     bool go = false;
     std::size_t started = 0;  // the threads there are, read by each once all have started
     auto work = [&](std::size_t k) {
         std::unique_lock<std::mutex> held(lock);
-        emptied.wait(held, [&] { return go || stop; });
+        emptied[k].wait(held, [&] { return go || stop; });
         for (std::size_t i = k, round = 0; i < count; i += started, ++round) {
             const std::size_t s = 2 * k + round % 2;
-            emptied.wait(held, [&] { return stop || !slots[s].full; });
+            emptied[k].wait(held, [&] { return stop || !slots[s].full; });
             if (stop) return;
             held.unlock();
             std::exception_ptr fault;
@@ -78,7 +78,7 @@ void ordered_map(std::size_t count, std::size_t workers,
     // Stops and joins the threads however this ends: each waits on an empty slot at most.
     struct stopper {
         std::mutex& lock;
-        std::condition_variable& emptied;
+        std::vector<std::condition_variable>& emptied;
         bool& stop;
         std::vector<std::jthread>& threads;
         ~stopper() {
@@ -86,7 +86,7 @@ void ordered_map(std::size_t count, std::size_t workers,
                 const std::lock_guard<std::mutex> held(lock);
                 stop = true;
             }
-            emptied.notify_all();
+            for (std::condition_variable& each : emptied) each.notify_all();
             threads.clear();
         }
     } stop_all{lock, emptied, stop, threads};
@@ -100,7 +100,7 @@ void ordered_map(std::size_t count, std::size_t workers,
     started = threads.size();
     go = true;
     held.unlock();
-    emptied.notify_all();
+    for (std::condition_variable& each : emptied) each.notify_all();
     if (started == 0) return one_by_one();
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t s = 2 * (i % started) + (i / started) % 2;
@@ -112,7 +112,7 @@ void ordered_map(std::size_t count, std::size_t workers,
         held.lock();
         slots[s].full = false;
         held.unlock();
-        emptied.notify_all();
+        emptied[i % started].notify_one();
         if (!go_on) return;
     }
 }

@@ -88,16 +88,20 @@ class listing_writer {
         const std::size_t size = text_.size();
         std::uint64_t carry = 0;
         std::uint64_t candidates[detail::span] = {};
+        detail::line_bytes lines[detail::span] = {};
         std::size_t skip_lf = size;  // the LF of a CR LF whose CR ended a line
         for (std::size_t block = 0; block < size;) {
             const std::size_t left = size - block;
             std::size_t filled = left / 64 < detail::span ? (left + 63) / 64 : detail::span;
             if (with_marks_) {
-                filled = detail::find_span<E>(text_, block, false, carry, candidates);
+                // The marks and the line ends of the same bytes, read together.
+                filled = detail::find_span_and_lines<E>(text_, block, carry, candidates, lines);
             }
             for (std::size_t i = 0; i < filled; ++i) {
                 const std::size_t at = block + 64 * i;
-                const line_ends found = line_ends_of(in, at, size - at);
+                const line_ends found = with_marks_
+                                            ? line_ends{lines[i].cr | lines[i].lf, lines[i].nul}
+                                            : line_ends_of(in, at, size - at);
                 if (found.nuls != 0) return {listing_conversion::needs_steps, 0, changed_};
                 std::uint64_t ends = found.ends;
                 std::uint64_t marks = with_marks_ ? candidates[i] : 0;

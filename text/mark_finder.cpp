@@ -31,6 +31,7 @@ struct block_masks {
     std::uint64_t second = 0;
     std::uint64_t trail = 0;
     std::uint64_t angle = 0;  // "<"
+    line_bytes lines;         // where asked for
 };
 
 template <encoding E>
@@ -43,6 +44,9 @@ template <encoding E>
         if (bytes[i] == utf8_mark_second) m.second |= bit;
         if (is_mark_trail<E>(bytes[i])) m.trail |= bit;
         if (bytes[i] == '<') m.angle |= bit;
+        if (bytes[i] == '\r') m.lines.cr |= bit;
+        if (bytes[i] == '\n') m.lines.lf |= bit;
+        if (bytes[i] == 0) m.lines.nul |= bit;
     }
     return m;
 }
@@ -91,15 +95,16 @@ __attribute__((always_inline)) inline std::uint64_t candidates_of(
 template <encoding E, block_masks (*classify)(const unsigned char*)>
 inline void find_with(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                       bool with_terminators, std::uint64_t& second_byte_first,
-                      std::uint64_t* candidates) {
+                      std::uint64_t* candidates, line_bytes* lines) {
     // A local copy: through the reference, each block would wait for the store of the one before.
     std::uint64_t carried = second_byte_first;
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t after = 64 * (i + 1);
         const int next = available > after ? bytes[after] : -1;
         const int after_next = available > after + 1 ? bytes[after + 1] : -1;
-        candidates[i] =
-            candidates_of<E>(classify(bytes + 64 * i), next, after_next, with_terminators, carried);
+        const block_masks m = classify(bytes + 64 * i);
+        candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried);
+        if (lines != nullptr) lines[i] = m.lines;
     }
     second_byte_first = carried;
 }
@@ -124,9 +129,9 @@ inline __m128i trails_sse2(__m128i b) {
     return any;
 }
 
-template <encoding E>
+template <encoding E, bool Lines>
 block_masks classify_sse2(const unsigned char* bytes) {
-    __m128i lead[4], first[4], second[4], trail[4], angle[4];
+    __m128i lead[4], first[4], second[4], trail[4], angle[4], cr[4], lf[4], nul[4];
     for (int i = 0; i < 4; ++i) {
         const __m128i b =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + std::ptrdiff_t{16} * i));
@@ -144,11 +149,23 @@ block_masks classify_sse2(const unsigned char* bytes) {
         first[i] = equal(b, mark_lead<E>);
         trail[i] = trails_sse2<E>(b);
         angle[i] = equal(b, '<');
+        if constexpr (Lines) {
+            cr[i] = equal(b, '\r');
+            lf[i] = equal(b, '\n');
+            nul[i] = equal(b, 0);
+        }
     }
-    return {bits(lead[0], lead[1], lead[2], lead[3]), bits(first[0], first[1], first[2], first[3]),
-            bits(second[0], second[1], second[2], second[3]),
-            bits(trail[0], trail[1], trail[2], trail[3]),
-            bits(angle[0], angle[1], angle[2], angle[3])};
+    block_masks m{bits(lead[0], lead[1], lead[2], lead[3]),
+                  bits(first[0], first[1], first[2], first[3]),
+                  bits(second[0], second[1], second[2], second[3]),
+                  bits(trail[0], trail[1], trail[2], trail[3]),
+                  bits(angle[0], angle[1], angle[2], angle[3]),
+                  {}};
+    if constexpr (Lines) {
+        m.lines = {bits(cr[0], cr[1], cr[2], cr[3]), bits(lf[0], lf[1], lf[2], lf[3]),
+                   bits(nul[0], nul[1], nul[2], nul[3])};
+    }
+    return m;
 }
 #endif
 
@@ -162,7 +179,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i equal32(__m256i b,
     return _mm256_cmpeq_epi8(b, _mm256_set1_epi8(static_cast<char>(byte)));
 }
 
-template <encoding E>
+template <encoding E, bool Lines>
 __attribute__((target("avx2"), always_inline)) inline block_masks classify_avx2(
     const unsigned char* bytes) {
     block_masks m;
@@ -186,52 +203,58 @@ __attribute__((target("avx2"), always_inline)) inline block_masks classify_avx2(
         m.first |= bits32(equal32(b, mark_lead<E>)) << shift;
         m.trail |= bits32(trail) << shift;
         m.angle |= bits32(equal32(b, '<')) << shift;
+        if constexpr (Lines) {
+            m.lines.cr |= bits32(equal32(b, '\r')) << shift;
+            m.lines.lf |= bits32(equal32(b, '\n')) << shift;
+            m.lines.nul |= bits32(equal32(b, 0)) << shift;
+        }
     }
     return m;
 }
 
-template <encoding E>
+template <encoding E, bool Lines>
 __attribute__((target("avx2"))) void find_avx2(const unsigned char* bytes, std::size_t blocks,
                                                std::size_t available, bool with_terminators,
                                                std::uint64_t& second_byte_first,
-                                               std::uint64_t* candidates) {
+                                               std::uint64_t* candidates, line_bytes* lines) {
     // A local copy: through the reference, each block would wait for the store of the one before.
     std::uint64_t carried = second_byte_first;
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t after = 64 * (i + 1);
         const int next = available > after ? bytes[after] : -1;
         const int after_next = available > after + 1 ? bytes[after + 1] : -1;
-        candidates[i] = candidates_of<E>(classify_avx2<E>(bytes + 64 * i), next, after_next,
-                                         with_terminators, carried);
+        const block_masks m = classify_avx2<E, Lines>(bytes + 64 * i);
+        candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried);
+        if constexpr (Lines) lines[i] = m.lines;
     }
     second_byte_first = carried;
 }
 #endif
 
 using finder = void (*)(const unsigned char*, std::size_t, std::size_t, bool, std::uint64_t&,
-                        std::uint64_t*);
+                        std::uint64_t*, line_bytes*);
 
-template <encoding E>
+template <encoding E, bool Lines>
 void find_baseline(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                    bool with_terminators, std::uint64_t& second_byte_first,
-                   std::uint64_t* candidates) {
+                   std::uint64_t* candidates, line_bytes* lines) {
 #if defined(__SSE2__)
-    find_with<E, classify_sse2<E>>(bytes, blocks, available, with_terminators, second_byte_first,
-                                   candidates);
+    find_with<E, classify_sse2<E, Lines>>(bytes, blocks, available, with_terminators,
+                                          second_byte_first, candidates, lines);
 #else
     find_with<E, classify_plainly<E>>(bytes, blocks, available, with_terminators, second_byte_first,
-                                      candidates);
+                                      candidates, lines);
 #endif
 }
 
 // The best the processor has, chosen once.
-template <encoding E>
+template <encoding E, bool Lines>
 finder chosen_finder() {
 #if defined(BIDLOOM_FINDER_AVX2)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return find_avx2<E>;
+    if (__builtin_cpu_supports("avx2")) return find_avx2<E, Lines>;
 #endif
-    return find_baseline<E>;
+    return find_baseline<E, Lines>;
 }
 
 }  // namespace
@@ -240,27 +263,38 @@ template <encoding E>
 void find_candidates(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                      bool with_terminators, std::uint64_t& second_byte_first,
                      std::uint64_t* candidates) {
-    static const finder best = chosen_finder<E>();
-    best(bytes, blocks, available, with_terminators, second_byte_first, candidates);
+    static const finder best = chosen_finder<E, false>();
+    best(bytes, blocks, available, with_terminators, second_byte_first, candidates, nullptr);
+}
+
+template <encoding E>
+void find_candidates_and_lines(const unsigned char* bytes, std::size_t blocks,
+                               std::size_t available, std::uint64_t& second_byte_first,
+                               std::uint64_t* candidates, line_bytes* lines) {
+    static const finder best = chosen_finder<E, true>();
+    best(bytes, blocks, available, false, second_byte_first, candidates, lines);
 }
 
 template <encoding E>
 std::size_t finder_ways() {
-    return chosen_finder<E>() == find_baseline<E> ? 1 : 2;
+    return chosen_finder<E, false>() == find_baseline<E, false> ? 1 : 2;
 }
 
 template <encoding E>
 void find_candidates_by(std::size_t way, const unsigned char* bytes, std::size_t blocks,
                         std::size_t available, bool with_terminators,
-                        std::uint64_t& second_byte_first, std::uint64_t* candidates) {
-    const finder chosen = way == 0 ? find_baseline<E> : chosen_finder<E>();
-    chosen(bytes, blocks, available, with_terminators, second_byte_first, candidates);
+                        std::uint64_t& second_byte_first, std::uint64_t* candidates,
+                        line_bytes* lines) {
+    const finder chosen = lines != nullptr
+                              ? (way == 0 ? find_baseline<E, true> : chosen_finder<E, true>())
+                              : (way == 0 ? find_baseline<E, false> : chosen_finder<E, false>());
+    chosen(bytes, blocks, available, with_terminators, second_byte_first, candidates, lines);
 }
 
 template <encoding E>
 void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                              bool with_terminators, std::uint64_t& second_byte_first,
-                             std::uint64_t* candidates) {
+                             std::uint64_t* candidates, line_bytes* lines) {
     // The character starts by a walk, one character after the other; in UTF-8 a mark is its bytes
     // wherever they stand.
     constexpr std::string_view first_mark = reading<E>::bytes(marks[0]);
@@ -280,6 +314,15 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
         }
         second_byte_first = at > 64 ? 1 : 0;
         candidates[i] = found;
+        if (lines != nullptr) {
+            lines[i] = {};
+            for (std::size_t k = 0; k < 64; ++k) {
+                const std::uint64_t bit = std::uint64_t{1} << k;
+                if (block[k] == '\r') lines[i].cr |= bit;
+                if (block[k] == '\n') lines[i].lf |= bit;
+                if (block[k] == 0) lines[i].nul |= bit;
+            }
+        }
     }
 }
 
@@ -287,10 +330,13 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
     template void find_candidates<E>(const unsigned char*, std::size_t, std::size_t, bool,         \
                                      std::uint64_t&, std::uint64_t*);                              \
     template std::size_t finder_ways<E>();                                                         \
+    template void find_candidates_and_lines<E>(const unsigned char*, std::size_t, std::size_t,     \
+                                               std::uint64_t&, std::uint64_t*, line_bytes*);       \
     template void find_candidates_by<E>(std::size_t, const unsigned char*, std::size_t,            \
-                                        std::size_t, bool, std::uint64_t&, std::uint64_t*);        \
+                                        std::size_t, bool, std::uint64_t&, std::uint64_t*,         \
+                                        line_bytes*);                                              \
     template void find_candidates_plainly<E>(const unsigned char*, std::size_t, std::size_t, bool, \
-                                             std::uint64_t&, std::uint64_t*);
+                                             std::uint64_t&, std::uint64_t*, line_bytes*);
 BIDLOOM_FINDER_FOR(encoding::cp932)
 BIDLOOM_FINDER_FOR(encoding::utf8)
 #undef BIDLOOM_FINDER_FOR

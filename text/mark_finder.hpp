@@ -99,20 +99,36 @@ void find_candidates(const unsigned char* bytes, std::size_t blocks, std::size_t
                      bool with_terminators, std::uint64_t& second_byte_first,
                      std::uint64_t* candidates);
 
+// The line-rule bytes of a block of 64, a bit for each.
+struct line_bytes {
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+    std::uint64_t nul = 0;
+};
+
+// The marks' candidates (without terminators), and the line-rule bytes of the same blocks, read
+// together: for a file's lines, converted in one pass.
+template <encoding E>
+void find_candidates_and_lines(const unsigned char* bytes, std::size_t blocks,
+                               std::size_t available, std::uint64_t& second_byte_first,
+                               std::uint64_t* candidates, line_bytes* lines);
+
 // The same in one of the ways this build has (0 to finder_ways() - 1: the baseline, then AVX2
-// where it is built and the processor has it), so that each can be compared with the plain one.
+// where it is built and the processor has it), with the line-rule bytes where `lines` is given,
+// so that each can be compared with the plain one.
 template <encoding E>
 std::size_t finder_ways();
 template <encoding E>
 void find_candidates_by(std::size_t way, const unsigned char* bytes, std::size_t blocks,
                         std::size_t available, bool with_terminators,
-                        std::uint64_t& second_byte_first, std::uint64_t* candidates);
+                        std::uint64_t& second_byte_first, std::uint64_t* candidates,
+                        line_bytes* lines = nullptr);
 
 // The same from the bytes one at a time, as the plain reference.
 template <encoding E>
 void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std::size_t available,
                              bool with_terminators, std::uint64_t& second_byte_first,
-                             std::uint64_t* candidates);
+                             std::uint64_t* candidates, line_bytes* lines = nullptr);
 
 // Blocks classified at once by find_span.
 inline constexpr std::size_t span = 16;
@@ -135,6 +151,28 @@ inline std::size_t find_span(std::string_view text, std::size_t block, bool with
     unsigned char padded[64] = {};
     for (std::size_t i = 0; i < left; ++i) padded[i] = data[block + i];
     find_candidates<E>(padded, 1, left, with_terminators, second_byte_first, candidates);
+    return 1;
+}
+
+// The same with the line-rule bytes of the blocks.
+template <encoding E>
+inline std::size_t find_span_and_lines(std::string_view text, std::size_t block,
+                                       std::uint64_t& second_byte_first, std::uint64_t* candidates,
+                                       line_bytes* lines) {
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t left = text.size() - block;
+    const std::size_t whole = left / 64;
+    if (whole > 0) {
+        const std::size_t blocks = whole < span ? whole : span;
+        find_candidates_and_lines<E>(data + block, blocks, left, second_byte_first, candidates,
+                                     lines);
+        return blocks;
+    }
+    // The padding of zero bytes is no NUL of the text.
+    unsigned char padded[64] = {};
+    for (std::size_t i = 0; i < left; ++i) padded[i] = data[block + i];
+    find_candidates_and_lines<E>(padded, 1, left, second_byte_first, candidates, lines);
+    lines[0].nul &= left == 0 ? 0 : ~std::uint64_t{0} >> (64 - left);
     return 1;
 }
 

@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool from_alphabet = (data[0] & 0x10) != 0;
     cli::conversion_settings settings;
     settings.workers = (data[0] & 0x20) != 0 ? 2 : 1;
-    settings.bytes_per_worker = 1;
+    settings.threads_from = 0;
     settings.piece_size = data[1] == 0 ? std::numeric_limits<std::size_t>::max() : data[1];
     // The output held, or the input read twice.
     if ((data[0] & 0x40) != 0) settings.hold_limit = 0;

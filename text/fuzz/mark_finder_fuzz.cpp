@@ -114,6 +114,25 @@ void check(const std::uint8_t* data, std::size_t size) {
                                           fast_carry, fast.data());
             FUZZ_CHECK(fast == plain && fast_carry == plain_carry);
         }
+        // With the line-rule bytes of the same blocks, as a file's lines are read.
+        std::vector<std::uint64_t> plain_marks(blocks);
+        std::vector<detail::line_bytes> plain_lines(blocks);
+        std::uint64_t plain_marks_carry = carry;
+        detail::find_candidates_plainly<E>(bytes, blocks, text.size(), false, plain_marks_carry,
+                                           plain_marks.data(), plain_lines.data());
+        for (std::size_t way = 0; way < detail::finder_ways<E>(); ++way) {
+            std::vector<std::uint64_t> fast(blocks);
+            std::vector<detail::line_bytes> fast_lines(blocks);
+            std::uint64_t fast_carry = carry;
+            detail::find_candidates_by<E>(way, bytes, blocks, text.size(), false, fast_carry,
+                                          fast.data(), fast_lines.data());
+            FUZZ_CHECK(fast == plain_marks && fast_carry == plain_marks_carry);
+            for (std::size_t i = 0; i < blocks; ++i) {
+                FUZZ_CHECK(fast_lines[i].cr == plain_lines[i].cr &&
+                           fast_lines[i].lf == plain_lines[i].lf &&
+                           fast_lines[i].nul == plain_lines[i].nul);
+            }
+        }
     }
 }
 
