@@ -78,8 +78,9 @@ inline line_ends line_ends_of(const char* in, std::size_t at, std::size_t left) 
 template <encoding E>
 class listing_writer {
   public:
-    listing_writer(std::string_view bytes, bool with_marks, byte_buffer& out)
-        : text_(bytes), with_marks_(with_marks), out_(out), used_(out.size()) {
+    listing_writer(std::string_view bytes, bool with_marks, byte_buffer& out,
+                   std::vector<mark>& marks)
+        : text_(bytes), with_marks_(with_marks), out_(out), marks_(marks), used_(out.size()) {
         out_.resize(used_ + bytes.size() + bytes.size() / 4 + room_slack);
     }
 
@@ -210,10 +211,9 @@ class listing_writer {
     std::string_view text_;
     bool with_marks_;
     byte_buffer& out_;
+    std::vector<mark>& marks_;  // of the current line, the first count_
     std::size_t used_;
     std::size_t line_ = 0;  // start of the current line
-    // The marks of the current line, kept from one call to the next.
-    inline static thread_local std::vector<mark> marks_ = std::vector<mark>(256);
     std::size_t count_ = 0;
     bool changed_ = false;
     bool needs_steps_ = false;
@@ -225,7 +225,11 @@ listing_conversion convert(std::string_view bytes, bool with_marks, byte_buffer&
     // A 0x1A in the last place is no text; what is left is the text, and without it, no lines.
     if (bytes.ends_with(end_of_file_mark)) bytes.remove_suffix(1);
     if (bytes.empty()) return {};
-    return listing_writer<E>(bytes, with_marks, out).run();
+    // Room of the call's own: kept in storage of the thread, it made the converter's threads
+    // crash as they ended, now and then, in the build for Windows (mingw-w64, under Wine). One
+    // allocation a block is nothing beside the block.
+    std::vector<mark> marks(256);
+    return listing_writer<E>(bytes, with_marks, out, marks).run();
 }
 
 }  // namespace

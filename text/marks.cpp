@@ -126,8 +126,9 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
     const auto* data = reinterpret_cast<const unsigned char*>(source.data());
     sink_for<Buffer> sink(result, size + size / 8 + detail::slack);
     conversion<sink_for<Buffer>> c{source, sink};
-    // Kept from one call to the next: the converter calls this for every run of lines with marks.
-    thread_local std::vector<mark> kept(256);
+    // Room of the call's own: kept in storage of the thread, it made the converter's threads
+    // crash as they ended, now and then, in the build for Windows (mingw-w64, under Wine).
+    std::vector<mark> kept(256);
     mark* marks = kept.data();
     std::size_t room = kept.size();
     std::size_t count = 0;
