@@ -395,10 +395,12 @@ stream_outcome convert_any(byte_source& source, const options& chosen,
     if (marked.mark_length == 0) {
         // Without one, the text is UTF-8 where it is well-formed UTF-8 to its end; the first byte
         // that is no UTF-8 makes it code page 932. (ASCII alone converts to the same bytes either
-        // way, and so does any text with Execute alone.)
-        if (chosen.what == conversion::breaks_only || starts_with_no_utf8(source)) {
-            return convert(source, {text::encoding::cp932, false, true});
+        // way, and so does any text with Execute alone, which is why it warns of nothing.)
+        if (chosen.what == conversion::breaks_only) {
+            return convert(source, {text::encoding::cp932, false, false});
         }
+        if (starts_with_no_utf8(source))
+            return convert(source, {text::encoding::cp932, false, true});
         return convert(source, {text::encoding::utf8, true});
     }
     if (marked.encoding == text::file_encoding::utf8) {

@@ -423,8 +423,12 @@ TEST(Pipeline, NearlyUtf8IsReadAsCodePage932WithAWarning) {
                           run_conversion(c.input, with(conversion::execute_and_convert)).output());
             }
         }
-        // An encoding given is taken as it is, without a warning.
+        // An encoding given is taken as it is, without a warning; Execute alone gives the same in
+        // both readings, and says nothing either.
         EXPECT_EQ(run_conversion(c.input, with(conversion::execute_and_convert)).warning, "");
+        EXPECT_EQ(run_conversion(c.input, with(conversion::breaks_only, input_encoding::detected))
+                      .warning,
+                  "");
     }
 }
 

@@ -68,7 +68,8 @@ constexpr std::string_view encodings[] = {
     "With auto, input that is not UTF-8 but nearly is (most of its bytes of 0x80 and above form "
     "UTF-8 sequences, as in a UTF-8 file cut in the middle of a character or with one Latin-1 "
     "byte) is read as code page 932, and a warning on standard error names the line and column "
-    "of its first byte that is not UTF-8.",
+    "of its first byte that is not UTF-8 (not with --breaks-only, whose output is the same in "
+    "both readings).",
 };
 
 constexpr std::string_view many_files[] = {

@@ -174,8 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(done.message.empty());
     }
     // A warning where, and only where, the encoding is found, and found to be code page 932 for
-    // a text that is nearly UTF-8.
+    // a text that is nearly UTF-8, and it matters: Execute alone gives the same either way.
     const bool nearly_utf8 = chosen.encoding == cli::input_encoding::detected &&
+                             chosen.what != cli::conversion::breaks_only &&
                              text::detect_encoding(input).encoding == text::file_encoding::cp932 &&
                              !text::utf8_to_utf16(input).has_value() &&
                              text::measure_utf8(input).mostly_utf8();
