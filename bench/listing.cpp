@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, 14> phrases = {
 
 }  // namespace
 
-std::string make_listing(std::size_t size) {
+std::string make_listing(std::size_t size, bool blank_lines) {
     std::vector<std::string> words;
     words.reserve(std::size(phrases));
     for (std::string_view phrase : phrases) words.push_back(testing::cp932(phrase));
@@ -84,6 +84,7 @@ std::string make_listing(std::size_t size) {
             }
         }
         text += "\r\n";
+        if (blank_lines && random.next(10) == 0) text += "\r\n";
     }
     return text;
 }

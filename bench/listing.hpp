@@ -7,7 +7,8 @@
 
 namespace bidloom::bench {
 
-// About `size` bytes of code page 932 text, the same for the same size.
-std::string make_listing(std::size_t size);
+// About `size` bytes of code page 932 text, the same for the same size; with `blank_lines`, a
+// line in ten is empty, as between the paragraphs of a listing.
+std::string make_listing(std::size_t size, bool blank_lines = false);
 
 }  // namespace bidloom::bench

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 #endif
 
 #include "cli/large_memory.hpp"
+#ifdef _WIN32
+#include "platform/win32/file_identity/file_identity.hpp"
+#endif
 
 namespace bidloom::cli {
 
@@ -107,23 +111,66 @@ struct descriptor {
     }
 };
 
-// A regular file, from where it stood when opened, read at any place by any thread.
+// What tells that a file was written: its size and its times of change.
+struct file_stamp {
+    long long size = 0;
+    long long modified = 0;
+    long long changed = 0;
+    bool operator==(const file_stamp&) const = default;
+};
+
+file_stamp stamp_of(const stat_t& status) {
+#ifdef _WIN32
+    return {status.st_size, status.st_mtime, status.st_ctime};
+#else
+    constexpr long long billion = 1000000000;
+    return {status.st_size, status.st_mtim.tv_sec * billion + status.st_mtim.tv_nsec,
+            status.st_ctim.tv_sec * billion + status.st_ctim.tv_nsec};
+#endif
+}
+
+// A regular file, from where it stood when opened up to the size it had then, read at any place
+// by any thread.
 class file_source final : public byte_source {
   public:
-    file_source(std::unique_ptr<descriptor> file, offset_t start, std::size_t size)
-        : file_(std::move(file)), start_(start), size_(size) {}
+    file_source(std::unique_ptr<descriptor> file, offset_t start, std::size_t size,
+                file_stamp stamp)
+        : file_(std::move(file)), start_(start), size_(size), stamp_(stamp) {}
     std::size_t size() const override { return size_; }
     std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        if (offset >= size_) return 0;
+        room = std::min(room, size_ - offset);
+        if (size_ <= small_file) {
+            // A small file is read at once: its start, which tells its encoding, and its blocks
+            // are then no more readings.
+            std::call_once(small_read_, [&] {
+                small_.resize(size_);
+                read_whole(0, small_.data(), size_);
+            });
+            std::memcpy(into, small_.data() + offset, room);
+            return room;
+        }
+        return read_whole(offset, into, room);
+    }
+    bool unchanged() const override {
+        stat_t status{};
+        return stat_of(file_->fd, status) == 0 && stamp_of(status) == stamp_;
+    }
+
+  private:
+    static constexpr std::size_t small_file = std::size_t{64} << 10;
+
+    std::size_t read_whole(std::size_t offset, char* into, std::size_t room) {
         std::size_t done = 0;
         while (done < room) {
             const std::size_t got = read_once(offset + done, into + done, room - done);
-            if (got == 0) break;
+            // Shorter than it was: whatever was read of it may be of another text.
+            if (got == 0) throw input_changed{};
             done += got;
         }
         return done;
     }
 
-  private:
     std::size_t read_once(std::size_t offset, char* into, std::size_t room) {
         const auto at = static_cast<offset_t>(start_ + static_cast<offset_t>(offset));
 #ifdef _WIN32
@@ -143,6 +190,9 @@ class file_source final : public byte_source {
     std::unique_ptr<descriptor> file_;
     offset_t start_;
     std::size_t size_;
+    file_stamp stamp_;
+    std::once_flag small_read_;
+    std::vector<char> small_;
 #ifdef _WIN32
     std::mutex lock_;
 #endif
@@ -204,7 +254,35 @@ void use_binary_standard_streams() {
 #endif
 }
 
-std::unique_ptr<byte_source> open_input(const std::string& name) {
+std::optional<file_id> regular_file_id(int descriptor) {
+    stat_t status{};
+    if (stat_of(descriptor, status) != 0 || !is_regular(status)) return std::nullopt;
+#ifdef _WIN32
+    const auto identity = platform::win32::identity_of(descriptor);
+    if (!identity) return std::nullopt;
+    return file_id{identity->volume, identity->index};
+#else
+    return file_id{static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino)};
+#endif
+}
+
+std::optional<file_id> open_input_id(const std::string& name) {
+#ifdef _WIN32
+    const int fd = open_for_reading(name);
+    if (fd < 0) return std::nullopt;
+    const std::optional<file_id> id = regular_file_id(fd);
+    close_descriptor(fd);
+    return id;
+#else
+    stat_t status{};
+    if (::stat(name.c_str(), &status) != 0 || !is_regular(status)) return std::nullopt;
+    return file_id{static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino)};
+#endif
+}
+
+opened_input open_input(const std::string& name) {
     auto file = std::make_unique<descriptor>(0, false);
     if (!name.empty()) {
         const int fd = open_for_reading(name);
@@ -219,15 +297,28 @@ std::unique_ptr<byte_source> open_input(const std::string& name) {
     stat_t status{};
     if (stat_of(file->fd, status) != 0) throw input_failure{std::strerror(errno)};
     if (is_directory(status)) throw input_failure{"it is a directory"};
+    opened_input opened;
+#ifdef _WIN32
+    opened.id = regular_file_id(file->fd);
+#else
+    if (is_regular(status)) {
+        opened.id = file_id{static_cast<std::uint64_t>(status.st_dev),
+                            static_cast<std::uint64_t>(status.st_ino)};
+    }
+#endif
     // A regular file says its size; one of size 0 may still hold bytes (as files of /proc do).
+    // Standard input may stand anywhere in its file; a file opened here stands at its start.
     if (is_regular(status) && status.st_size > 0) {
-        const offset_t start = seek(file->fd, 0, SEEK_CUR);
+        const offset_t start = name.empty() ? seek(file->fd, 0, SEEK_CUR) : 0;
         if (start >= 0 && start <= status.st_size) {
-            return std::make_unique<file_source>(std::move(file), start,
-                                                 static_cast<std::size_t>(status.st_size - start));
+            opened.source = std::make_unique<file_source>(
+                std::move(file), start, static_cast<std::size_t>(status.st_size - start),
+                stamp_of(status));
+            return opened;
         }
     }
-    return std::make_unique<held_stream>(hold_all(file->fd));
+    opened.source = std::make_unique<held_stream>(hold_all(file->fd));
+    return opened;
 }
 
 bool write_all(int descriptor, std::string_view bytes) {

@@ -21,7 +21,9 @@
 #include "bidloom_version.h"
 #include "cli/io.hpp"
 #include "cli/options.hpp"
+#include "cli/output_folder.hpp"
 #include "cli/pipeline.hpp"
+#include "cli/usage.hpp"
 #include "cli/workers.hpp"
 
 namespace {
@@ -45,18 +47,27 @@ std::size_t workers_within_limit(std::size_t workers) {
 int convert(const options& chosen) {
     conversion_settings settings;
     settings.workers = workers_within_limit(available_processors());
-    settings.input_name = chosen.file.empty() ? "standard input" : chosen.file;
-    std::unique_ptr<byte_source> source;
+    if (chosen.output_dir) return convert_into_folder(chosen, settings);
+    const std::string file = chosen.input();
+    settings.input_name = file.empty() ? "standard input" : file;
+    opened_input input;
     try {
-        source = open_input(chosen.file);
+        input = open_input(file);
     } catch (const input_failure& failed) {
         std::fprintf(stderr, "bidloom-convert: cannot read %s: %s\n", settings.input_name.c_str(),
                      failed.reason.c_str());
         return bad_input;
     }
+    // Written to, the input would be read back or overwritten as it is read (f >> f, f 1<> f).
+    if (input.id && input.id == regular_file_id(standard_output)) {
+        std::fprintf(stderr, "bidloom-convert: %s: input file is output file\n",
+                     settings.input_name.c_str());
+        return bad_input;
+    }
     const stream_outcome outcome =
-        stream_conversion(*source, chosen, settings,
+        stream_conversion(*input.source, chosen, settings,
                           [](std::string_view bytes) { return write_all(standard_output, bytes); });
+    std::fputs(outcome.warning.c_str(), stderr);
     if (outcome.status != success) {
         std::fputs(outcome.message.c_str(), stderr);
         return outcome.status;

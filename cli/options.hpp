@@ -1,10 +1,12 @@
 #pragma once
 // The command line of bidloom-convert.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace bidloom::cli {
 
@@ -23,9 +25,18 @@ enum class input_encoding {
 struct options {
     conversion what = conversion::execute_and_convert;
     input_encoding encoding = input_encoding::detected;
-    std::string file;  // empty: standard input
+    // The FILEs as given: without -o none (standard input) or one, "-" being standard input too;
+    // with -o one or more, each by its name.
+    std::vector<std::string> files;
+    // -o DIR (--output-dir DIR): each FILE's result goes to DIR/NAME.html.
+    std::optional<std::string> output_dir;
     bool help = false;
     bool version = false;
+
+    // The one input without -o, empty for standard input.
+    std::string input() const {
+        return files.empty() || files[0] == "-" ? std::string() : files[0];
+    }
 };
 
 // A usage error, said in a sentence.
@@ -35,7 +46,5 @@ struct usage_error {
 
 // `arguments` without the program name.
 std::variant<options, usage_error> parse_arguments(std::span<const std::string_view> arguments);
-
-std::string usage_text();
 
 }  // namespace bidloom::cli

@@ -1,6 +1,7 @@
 #pragma once
-// The conversion that bidloom-convert performs, from input bytes to output bytes, one block of
-// whole lines at a time.
+// The conversion that bidloom-convert performs, from input bytes to output bytes: the encoding
+// found or given, the input read in blocks of whole lines that threads convert side by side, and
+// the output held until nothing can refuse it any more, or the input read twice beyond a bound.
 
 #include <cstddef>
 #include <functional>
@@ -9,65 +10,44 @@
 #include <vector>
 
 #include "cli/options.hpp"
+#include "cli/source.hpp"
 #include "text/byte_buffer.hpp"
 
 namespace bidloom::cli {
 
 enum exit_status { success = 0, too_many_colours = 1, bad_input = 2 };
 
-// The most bytes that one block may hold: a line of the conversion longer than this is refused
-// rather than held, and so is input from a pipe or a device larger than `held_input_limit`, which
-// is held whole.
-inline constexpr std::size_t line_limit = std::size_t{256} << 20;
-inline constexpr std::size_t held_input_limit = std::size_t{1} << 30;
-
-// The input, read in blocks at any place, by several threads at once. A read that fails throws
-// input_failure.
-class byte_source {
-  public:
-    virtual ~byte_source() = default;
-    // The bytes that it holds (a file may turn out shorter while it is read).
-    virtual std::size_t size() const = 0;
-    // Up to `room` bytes from `offset` into `into`; fewer only at the end.
-    virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
-};
-
-struct input_failure {
-    std::string reason;  // a sentence without its subject: "it is a directory"
-};
-
-// Bytes held in memory as a source.
-class held_source final : public byte_source {
-  public:
-    explicit held_source(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t size() const override { return bytes_.size(); }
-    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
-
-  private:
-    std::string_view bytes_;
-};
-
-// Where the output goes, a block after the other; false when it takes no more.
+// Where the output goes, a piece after the other; false when it takes no more.
 using byte_sink = std::function<bool(std::string_view)>;
 
-// How the work is done; the output is the same whatever they are. The input is read in blocks of
-// whole lines of about `piece_size` bytes, which `workers` threads convert side by side.
+// How the work is done. The input is read in blocks of whole lines of about `piece_size` bytes,
+// which up to `workers` threads convert side by side, for input of `threads_from` bytes and more
+// (all `workers` whatever the size where it is 0); the output is the same whatever they are.
 struct conversion_settings {
     std::size_t piece_size = std::size_t{512} << 10;
     std::size_t workers = 1;
-    // The name of the input in messages.
+    std::size_t threads_from = std::size_t{2} << 20;
+    // A regular file of up to `hold_limit` bytes is read once, its output held until the end; a
+    // larger one is read twice, first for whatever refuses it, then to convert it, in the memory
+    // of a few blocks.
+    std::size_t hold_limit = std::size_t{128} << 20;
+    // The longest line of the conversion that is held, in bytes before its terminator.
+    std::size_t line_limit = cli::line_limit;
+    // The name of the input in messages, and whether every message about its text begins with it
+    // (as where several files are converted in one run).
     std::string input_name = "standard input";
+    bool name_in_messages = false;
 };
 
 struct stream_outcome {
     exit_status status = success;
     std::string message;  // for standard error, in the console's encoding; ends with a new line
+    // Said on standard error whatever the status, before `message`; ends with a new line.
+    std::string warning;
 };
 
-// Reads `source` twice: once to find the encoding, the first fault and a refused line, and then,
-// where there is none, to convert it into `sink`. Nothing reaches the sink unless the conversion
-// succeeds, short of a sink that fails (`sink_failure` then says so) or a source that changes
-// between the two readings.
+// Converts `source` into `sink`. Nothing reaches the sink unless the conversion succeeds, short of
+// a sink that fails (`sink_failure` then says so) or a source that changes while it is read.
 stream_outcome stream_conversion(byte_source& source, const options& chosen,
                                  const conversion_settings& settings, const byte_sink& sink,
                                  const std::string& sink_failure = "cannot write standard output");
@@ -78,6 +58,7 @@ struct converted {
     // input in UTF-8 or UTF-16. Nothing unless status is success.
     std::vector<text::byte_buffer> pieces;
     std::string message;  // for standard error, in the console's encoding; ends with a new line
+    std::string warning;  // for standard error whatever the status
 
     std::string output() const;
 };

@@ -30,10 +30,15 @@ options with(conversion what, input_encoding encoding = input_encoding::cp932) {
     return o;
 }
 
-conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1) {
+// Blocks of about `piece_size` bytes on `workers` threads, however short the input; the output
+// held until the end, or the input read twice where `read_twice`.
+conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
+                              bool read_twice = false) {
     conversion_settings settings;
     settings.piece_size = piece_size;
     settings.workers = workers;
+    settings.threads_from = 0;
+    if (read_twice) settings.hold_limit = 0;
     return settings;
 }
 
@@ -156,8 +161,9 @@ TEST(Pipeline, TheOutputIsTheSameInEveryPieceSizeAndOnAnyNumberOfWorkers) {
             }
             for (std::size_t piece_size = 1; piece_size <= 80; ++piece_size) {
                 for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
-                    const converted result = run_conversion(listing, with(what, encoding),
-                                                            in_pieces(piece_size, workers));
+                    const converted result =
+                        run_conversion(listing, with(what, encoding),
+                                       in_pieces(piece_size, workers, piece_size % 2 == 0));
                     ASSERT_EQ(result.status, success) << result.message;
                     ASSERT_EQ(readable(result.output()), readable(expected.output()))
                         << "piece size " << piece_size << ", conversion " << static_cast<int>(what);
@@ -177,21 +183,29 @@ TEST(Pipeline, TooManyColoursWriteNothingAndNameTheLineWhateverThePieces) {
         std::size_t line;
     };
     const std::string six = "［赤1［青2［桃3［緑4［水5［黄6";
+    // The line named is the file's line of the sixth colour mark, wherever the conversion's line
+    // starts.
     const refused_case cases[] = {
         {conversion::execute_and_convert, input_encoding::cp932, cp932("［赤ok⏎␊⏎␊" + six + "⏎␊"),
          3},
         // A lead byte at a line's end joins the next line to it in the conversion.
-        {conversion::execute_and_convert, input_encoding::cp932, cp932("a\\x82⏎␊b⏎c␊" + six), 3},
-        {conversion::marks_only, input_encoding::cp932, cp932("a<BR>⏎␊b⏎␊c<BR>␊" + six), 3},
+        {conversion::execute_and_convert, input_encoding::cp932, cp932("a\\x82⏎␊b⏎c␊" + six), 4},
+        {conversion::execute_and_convert, input_encoding::cp932,
+         cp932("［赤1［青2［桃3\\x82⏎␊［緑4［水5［黄6"), 2},
+        // Without "<BR>", the file's lines are one line of the conversion.
+        {conversion::marks_only, input_encoding::cp932, cp932("a<BR>⏎␊b⏎␊c<BR>␊" + six), 4},
+        {conversion::marks_only, input_encoding::cp932,
+         cp932("a<BR>⏎␊［赤1［青2［桃3⏎␊b␊［緑4［水5⏎［黄6<BR>"), 5},
         {conversion::execute_and_convert, input_encoding::utf8,
          "x\r\ny\rz\n" + as_utf8(cp932(six)) + "\n", 4},
-        {conversion::marks_only, input_encoding::utf8, "x<BR>\ny\n" + as_utf8(cp932(six)), 2},
+        {conversion::marks_only, input_encoding::utf8, "x<BR>\ny\nz\n" + as_utf8(cp932(six)), 4},
     };
     for (const auto& c : cases) {
         for (std::size_t piece_size = 1; piece_size <= 12; ++piece_size) {
             for (const std::size_t workers : {std::size_t{1}, std::size_t{2}}) {
-                const converted result = run_conversion(c.input, with(c.what, c.encoding),
-                                                        in_pieces(piece_size, workers));
+                const converted result =
+                    run_conversion(c.input, with(c.what, c.encoding),
+                                   in_pieces(piece_size, workers, piece_size % 2 == 0));
                 EXPECT_EQ(result.status, too_many_colours);
                 EXPECT_EQ(result.output(), "");
                 EXPECT_EQ(result.message,
@@ -300,11 +314,13 @@ TEST(Pipeline, InputNotInItsEncodingNamesLineAndColumn) {
     };
     for (const auto& c : cases) {
         for (const conversion what : every_conversion) {
-            const converted result =
-                run_conversion(c.input, with(what, c.encoding), in_pieces(16, 2));
-            EXPECT_EQ(result.status, bad_input) << readable(c.input);
-            EXPECT_EQ(result.output(), "");
-            EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+            for (const bool read_twice : {false, true}) {
+                const converted result =
+                    run_conversion(c.input, with(what, c.encoding), in_pieces(16, 2, read_twice));
+                EXPECT_EQ(result.status, bad_input) << readable(c.input);
+                EXPECT_EQ(result.output(), "");
+                EXPECT_EQ(result.message, "bidloom-convert: " + c.message + "\n");
+            }
         }
     }
     // The same bytes as code page 932 are fine: they are taken as they are.
@@ -313,6 +329,107 @@ TEST(Pipeline, InputNotInItsEncodingNamesLineAndColumn) {
     EXPECT_EQ(run_conversion("\xE8\xA1", with(conversion::breaks_only, input_encoding::detected))
                   .output(),
               "\xE8\xA1<BR>\r\n");
+}
+
+// The limit is on each line of the conversion, its bytes before its terminator, wherever the
+// blocks and pieces fall: a line of the limit's length is held, one byte more is refused.
+TEST(Pipeline, TheLineLimitIsMeasuredOnTheLine) {
+    constexpr std::size_t limit = 40;
+    const std::string at_limit(limit, 'x');
+    const std::string over_limit(limit + 1, 'x');
+    struct limit_case {
+        conversion what;
+        std::string input;
+        bool refused;
+    };
+    const limit_case cases[] = {
+        // The last line after a short one, with and without its line end.
+        {conversion::execute_and_convert, "short\n" + at_limit, false},
+        {conversion::execute_and_convert, "short\n" + at_limit + "\r\n", false},
+        {conversion::breaks_only, "a\nb\n" + at_limit + "\nc", false},
+        {conversion::execute_and_convert, over_limit + "\n", true},
+        {conversion::execute_and_convert, "short\r\n" + over_limit, true},
+        {conversion::breaks_only, "a\n" + over_limit + "\nb\n", true},
+        // Many short lines make no long one.
+        {conversion::execute_and_convert,
+         [] {
+             std::string lines;
+             for (int i = 0; i < 40; ++i) lines += "line\r\n";
+             return lines;
+         }(),
+         false},
+        // The HTML's line ends with "<BR>", which is no part of it; without "<BR>" the file's
+        // lines are one line of the conversion.
+        {conversion::marks_only, "a<BR>\n" + at_limit + "<BR>\r\nb<BR>", false},
+        {conversion::marks_only, "a<BR>\n" + over_limit + "<BR>\r\nb<BR>", true},
+        {conversion::marks_only, std::string(19, 'x') + "\r\n" + std::string(19, 'y') + "<BR>\n",
+         false},
+        {conversion::marks_only, std::string(20, 'x') + "\r\n" + std::string(19, 'y') + "<BR>\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece_size = 1; piece_size <= 50; piece_size += 7) {
+            for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+                conversion_settings settings = in_pieces(piece_size, workers);
+                settings.line_limit = limit;
+                const converted result = run_conversion(c.input, with(c.what), settings);
+                if (c.refused) {
+                    EXPECT_EQ(result.status, bad_input) << c.input << ", piece size " << piece_size;
+                    EXPECT_EQ(result.message,
+                              "bidloom-convert: cannot read standard input: it holds a line of "
+                              "more than 40 bytes, more than the converter holds\n");
+                    EXPECT_EQ(result.output(), "");
+                } else {
+                    EXPECT_EQ(result.status, success)
+                        << c.input << ", piece size " << piece_size << ": " << result.message;
+                    EXPECT_EQ(result.output(), run_conversion(c.input, with(c.what)).output());
+                }
+            }
+        }
+    }
+}
+
+// A text that is UTF-8 but for a stray byte is read as code page 932, with a warning that names
+// the stray byte; text of code page 932 gives none.
+TEST(Pipeline, NearlyUtf8IsReadAsCodePage932WithAWarning) {
+    struct nearly_case {
+        std::string input;
+        std::string warning;  // empty: none
+    };
+    const std::string listing = "\xEF\xBC\x83\xE6\x9C\xAC\xEF\xBC\x83\n";  // ＃本＃
+    const nearly_case cases[] = {
+        {listing + "caf\xE9\n" + listing,
+         "bidloom-convert: warning: the input is not UTF-8 at line 2, column 4, though most of it "
+         "is; it is read as code page 932\n"},
+        // Cut in the middle of a character, after a line with a lone CR.
+        {listing + "a\rb" + listing + "\xE6\x9C",
+         "bidloom-convert: warning: the input is not UTF-8 at line 4, column 1, though most of it "
+         "is; it is read as code page 932\n"},
+        {cp932("＃本＃␊日本語のテキスト"), ""},
+        {"caf\xE9", ""},  // no UTF-8 at all
+        {listing, ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece_size : {std::size_t{5}, std::size_t{512} << 10}) {
+            const converted result = run_conversion(
+                c.input, with(conversion::execute_and_convert, input_encoding::detected),
+                in_pieces(piece_size, 2));
+            EXPECT_EQ(result.status, success) << result.message;
+            EXPECT_EQ(result.warning, c.warning) << readable(c.input);
+            EXPECT_EQ(result.message, "");
+            // The conversion is what it would be without the warning.
+            if (!c.warning.empty()) {
+                EXPECT_EQ(result.output(),
+                          run_conversion(c.input, with(conversion::execute_and_convert)).output());
+            }
+        }
+        // An encoding given is taken as it is, without a warning; Execute alone gives the same in
+        // both readings, and says nothing either.
+        EXPECT_EQ(run_conversion(c.input, with(conversion::execute_and_convert)).warning, "");
+        EXPECT_EQ(run_conversion(c.input, with(conversion::breaks_only, input_encoding::detected))
+                      .warning,
+                  "");
+    }
 }
 
 }  // namespace

@@ -57,10 +57,24 @@ else()
         VERBATIM
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${bidloom_packaging_dir}/debian_changelog.py
         COMMENT "Writing the Debian changelog from CHANGELOG.md")
+    # The pages carry the date of this version's entry in CHANGELOG.md.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md bidloom_release_line ENCODING UTF-8
+        REGEX "^## ${PROJECT_VERSION} ")
+    string(REGEX MATCH "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]" BIDLOOM_RELEASE_DATE
+        "${bidloom_release_line}")
+    if(NOT BIDLOOM_RELEASE_DATE)
+        message(FATAL_ERROR "CHANGELOG.md has no dated entry for ${PROJECT_VERSION}")
+    endif()
+    configure_file(${bidloom_packaging_dir}/man/bidloom.1 ${CMAKE_BINARY_DIR}/packaging/bidloom.1
+        @ONLY)
+    # bidloom-convert(1) is made from the texts of its --help.
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/bidloom-convert.1
+        COMMAND bidloom-convert-manual ${PROJECT_VERSION} ${BIDLOOM_RELEASE_DATE}
+            ${CMAKE_BINARY_DIR}/packaging/bidloom-convert.1
+        DEPENDS bidloom-convert-manual
+        COMMENT "Writing the manual page bidloom-convert(1) from the converter's own texts")
     set(bidloom_man_pages)
     foreach(page bidloom bidloom-convert)
-        configure_file(${bidloom_packaging_dir}/man/${page}.1 ${CMAKE_BINARY_DIR}/packaging/${page}.1
-            @ONLY)
         add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
             COMMAND ${BIDLOOM_GZIP} -9nf -k ${CMAKE_BINARY_DIR}/packaging/${page}.1
             DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}.1

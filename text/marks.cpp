@@ -8,218 +8,18 @@
 
 #include "text/characters.hpp"
 #include "text/mark_finder.hpp"
+#include "text/mark_lines.hpp"
 #include "text/tags.hpp"
 
 namespace bidloom::text {
 
 namespace {
 
-constexpr std::size_t none = std::string_view::npos;
-constexpr std::size_t colour_limit = 5;
-
-// Every mark is 0x81 followed by one of these.
-constexpr unsigned char colour_mark_trail = 0x6D;      // ［
-constexpr unsigned char colour_end_mark_trail = 0x6E;  // ］
-constexpr unsigned char big_mark_trail = 0x7B;         // ＋
-constexpr unsigned char bold_mark_trail = 0x94;        // ＃
-static_assert(text::colour_mark == "\x81\x6D" && text::colour_end_mark == "\x81\x6E" &&
-              text::big_mark == "\x81\x7B" && text::bold_mark == "\x81\x94");
-static_assert(text::line_terminator == "<BR>\r\n");
-
-unsigned char byte_at(std::string_view text, std::size_t offset) {
-    return static_cast<unsigned char>(text[offset]);
-}
-
 using detail::found;
+using detail::mark;
 using detail::mark_finder;
 
-// A mark character found at a character start.
-struct mark {
-    std::size_t offset;
-    unsigned char trail;
-};
-
-// The colour code for the character at `offset`, or empty when it is no colour name.
-std::string_view colour_code_at(std::string_view text, std::size_t offset, std::size_t end) {
-    if (offset + 1 >= end || !is_lead_byte(byte_at(text, offset))) return {};
-    const std::string_view name = text.substr(offset, 2);
-    for (std::size_t n = 0; n * 2 < text::colour_names.size(); ++n) {
-        if (text::colour_names.substr(n * 2, 2) == name) return text::colour_codes.substr(n * 7, 7);
-    }
-    return {};
-}
-
-bool starts_large(std::string_view line) {
-    return without_leading_blanks(line).starts_with(text::big_mark);
-}
-
-// The result is written through a pointer into room made ahead for the line at hand: the most
-// it can become and `slack` bytes more, so that stretches and tags are stored in fixed sizes
-// that may run past their end (what follows writes over the excess).
-constexpr std::size_t slack = 64;
-constexpr std::size_t wide = 16;
-
-// Copies text[from, from + length) to `out`, sixteen bytes at a time where that many more are
-// there to read.
-inline void copy_stretch(char*& out, const char* text_end, const char* from, std::size_t length) {
-    if (static_cast<std::size_t>(text_end - from) >= length + wide) {
-        std::size_t i = 0;
-        do {
-            std::memcpy(out + i, from + i, wide);
-            i += wide;
-        } while (i < length);
-    } else if (length > 0) {
-        std::memcpy(out, from, length);
-    }
-    out += length;
-}
-
-// A tag of up to eight bytes, stored as eight from a constant.
-struct short_tag {
-    std::uint64_t bytes;
-    std::size_t size;
-};
-constexpr short_tag short_tag_of(std::string_view tag) {
-    std::uint64_t bytes = 0;
-    for (std::size_t i = tag.size(); i-- > 0;) {
-        bytes = bytes << 8 | static_cast<unsigned char>(tag[i]);
-    }
-    return {bytes, tag.size()};
-}
-inline void put_tag(char*& out, short_tag tag) {
-    std::memcpy(out, &tag.bytes, sizeof tag.bytes);  // little-endian: the tag's bytes in order
-    out += tag.size;
-}
-constexpr short_tag stored_bold_tag = short_tag_of(text::bold_tag);
-constexpr short_tag stored_bold_end_tag = short_tag_of(text::bold_end_tag);
-constexpr short_tag stored_big_tag = short_tag_of(text::big_tag);
-constexpr short_tag stored_big_end_tag = short_tag_of(text::big_end_tag);
-constexpr short_tag stored_colour_end_tag = short_tag_of(text::colour_end_tag);
-constexpr short_tag stored_no_tag = short_tag_of({});
-
-inline void put_bytes(char*& out, std::string_view bytes) {
-    std::memcpy(out, bytes.data(), bytes.size());
-    out += bytes.size();
-}
-
-// The most that one mark can grow by: "［" and a colour name (4 bytes) become a closing tag and
-// a colour tag.
-constexpr std::size_t largest_growth = 7 + 22;
-constexpr std::size_t line_end_growth = 7 + 6;
-
-// Room for the conversion of a line of `length` bytes with `marks` marks.
-constexpr std::size_t line_room(std::size_t length, std::size_t marks) {
-    return length + marks * largest_growth + line_end_growth + slack;
-}
-
-// Writes the converted line text[start, end) at `out`, which has line_room for it, given the
-// marks at its character starts; false when the line opens more than five coloured spans.
-// `changed` is set when a mark was replaced.
-bool write_converted_line(char*& out, std::string_view text, std::size_t start, std::size_t end,
-                          bool big_armed, const mark* marks, std::size_t count, bool& changed) {
-    const char* const in = text.data();
-    const char* const in_end = in + text.size();
-    bool colour_open = false;
-    bool bold_open = false;
-    int big_state = big_armed ? 1 : 0;
-    std::size_t colour_count = 0;
-    // Bold opens at a "＃" only when another lies at least two characters further on; the last
-    // one of the line is the one to ask about.
-    std::size_t last_bold = none;
-    for (std::size_t n = 0; n < count; ++n) {
-        if (marks[n].trail == bold_mark_trail) last_bold = marks[n].offset;
-    }
-
-    // Bytes from `unchanged` up to the next replaced mark reach the output as they are.
-    std::size_t unchanged = start;
-    auto replace = [&](std::size_t offset, std::size_t length, short_tag tag) {
-        copy_stretch(out, in_end, in + unchanged, offset - unchanged);
-        put_tag(out, tag);
-        unchanged = offset + length;
-        changed = true;
-    };
-    for (std::size_t n = 0; n < count; ++n) {
-        const mark& m = marks[n];
-        switch (m.trail) {
-            case big_mark_trail:
-                if (big_state == 1) {
-                    replace(m.offset, 2, stored_big_tag);
-                    big_state = 2;
-                }
-                break;
-            case bold_mark_trail:
-                if (bold_open) {
-                    replace(m.offset, 2, stored_bold_end_tag);
-                    bold_open = false;
-                } else if (last_bold != none && last_bold > m.offset + 2) {
-                    // The next character starts at offset + 2; any later start is two on.
-                    replace(m.offset, 2, stored_bold_tag);
-                    bold_open = true;
-                }
-                break;
-            case colour_end_mark_trail:
-                if (colour_open) {
-                    replace(m.offset, 2, stored_colour_end_tag);
-                    colour_open = false;
-                }
-                break;
-            case colour_mark_trail: {
-                // No colour name begins with 0x81, so the name is never a mark of the list.
-                const std::string_view code = colour_code_at(text, m.offset + 2, end);
-                if (code.empty()) break;
-                if (++colour_count > colour_limit) return false;
-                replace(m.offset, 4, colour_open ? stored_colour_end_tag : stored_no_tag);
-                put_bytes(out, text::colour_tag_open);
-                put_bytes(out, code);
-                put_bytes(out, text::colour_tag_close);
-                colour_open = true;
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    copy_stretch(out, in_end, in + unchanged, end - unchanged);
-    if (colour_open) put_tag(out, stored_colour_end_tag);
-    if (big_state > 0) put_tag(out, stored_big_end_tag);
-    return true;
-}
-
-// The same for a line whose marks are all "＃" (at least two): they pair from the first, and
-// the last of an odd count, or a pair's opening mark right before the line's last "＃", stays.
-void write_bold_line(char*& written, std::string_view text, std::size_t start, std::size_t end,
-                     const mark* marks, std::size_t count, bool& changed) {
-    const char* const in = text.data();
-    const char* const in_end = in + text.size();
-    const std::size_t last_bold = marks[count - 1].offset;
-    std::size_t unchanged = start;
-    char* out = written;
-    std::size_t n = 0;
-    for (; n + 1 < count; n += 2) {
-        const std::size_t opening = marks[n].offset;
-        if (last_bold <= opening + 2) break;
-        const std::size_t closing = marks[n + 1].offset;
-        copy_stretch(out, in_end, in + unchanged, opening - unchanged);
-        put_tag(out, stored_bold_tag);
-        copy_stretch(out, in_end, in + opening + 2, closing - opening - 2);
-        put_tag(out, stored_bold_end_tag);
-        unchanged = closing + 2;
-    }
-    if (n > 0) changed = true;
-    copy_stretch(out, in_end, in + unchanged, end - unchanged);
-    written = out;
-}
-
-// Each mark's kind as a bit, from its second byte.
-constexpr unsigned kind_of(unsigned char trail) {
-    return 1U << (trail & 7U);
-}
-static_assert(kind_of(colour_mark_trail) != kind_of(colour_end_mark_trail) &&
-              kind_of(colour_mark_trail) != kind_of(big_mark_trail) &&
-              kind_of(colour_mark_trail) != kind_of(bold_mark_trail) &&
-              kind_of(colour_end_mark_trail) != kind_of(big_mark_trail) &&
-              kind_of(colour_end_mark_trail) != kind_of(bold_mark_trail) &&
-              kind_of(big_mark_trail) != kind_of(bold_mark_trail));
+constexpr std::size_t none = std::string_view::npos;
 
 bool is_terminator_at(const unsigned char* data, std::size_t size, std::size_t offset) {
     return size - offset >= text::line_terminator.size() &&
@@ -295,25 +95,17 @@ struct conversion {
 
 // Writes the line source[start, end), with `count` marks, where they change anything;
 // false when the line opens more than five coloured spans.
-template <class Sink>
+template <encoding E, class Sink>
 bool end_line(conversion<Sink>& c, std::size_t start, std::size_t end, const mark* marks,
-              std::size_t count) {
-    unsigned kinds = 0;
-    for (std::size_t n = 0; n < count; ++n) kinds |= kind_of(marks[n].trail);
-    if (count == 0 || kinds == kind_of(colour_end_mark_trail) ||
-        (count == 1 && kinds == kind_of(bold_mark_trail))) {
-        return true;  // "］" alone, or one "＃", changes nothing
-    }
+              std::size_t count, std::size_t& refused) {
+    const unsigned roles = detail::roles_of<E>(marks, count);
+    if (!detail::may_change(roles, count)) return true;
     c.out.put(c.source.data() + c.copied_up_to, start - c.copied_up_to);
-    char* const line = c.out.room(line_room(end - start, count));
+    char* const line = c.out.room(detail::line_room(end - start, count));
     char* out = line;
-    if (kinds == kind_of(bold_mark_trail)) {
-        write_bold_line(out, c.source, start, end, marks, count, c.changed);
-    } else {
-        const bool big_armed = starts_large(c.source.substr(start, end - start));
-        if (!write_converted_line(out, c.source, start, end, big_armed, marks, count, c.changed)) {
-            return false;
-        }
+    if (!detail::write_line<E>(out, c.source, start, end, marks, count, roles, c.changed,
+                               refused)) {
+        return false;
     }
     c.out.keep(static_cast<std::size_t>(out - line));
     c.copied_up_to = end;
@@ -327,15 +119,16 @@ bool end_line(conversion<Sink>& c, std::size_t start, std::size_t end, const mar
 //
 // One walk over the candidates of the source's blocks: the marks of a line are gathered, and at
 // its terminator the line is written, the lines without a mark before it in one copy.
-template <class Buffer>
+template <encoding E, class Buffer>
 std::size_t convert_source(std::string_view source, Buffer& result, bool& changed,
-                           std::string* copy = nullptr) {
+                           std::size_t& refused, std::string* copy = nullptr) {
     const std::size_t size = source.size();
     const auto* data = reinterpret_cast<const unsigned char*>(source.data());
-    sink_for<Buffer> sink(result, size + size / 8 + slack);
+    sink_for<Buffer> sink(result, size + size / 8 + detail::slack);
     conversion<sink_for<Buffer>> c{source, sink};
-    // Kept from one call to the next: the converter calls this for every run of lines with marks.
-    thread_local std::vector<mark> kept(256);
+    // Room of the call's own: kept in storage of the thread, it made the converter's threads
+    // crash as they ended, now and then, in the build for Windows (mingw-w64, under Wine).
+    std::vector<mark> kept(256);
     mark* marks = kept.data();
     std::size_t room = kept.size();
     std::size_t count = 0;
@@ -352,7 +145,7 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
     std::uint64_t second_byte_first = 0;
     std::size_t filled = 0;
     for (std::size_t block = 0; block < size; block += 64 * filled) {
-        filled = detail::find_span(source, block, true, second_byte_first, candidates);
+        filled = detail::find_span<E>(source, block, true, second_byte_first, candidates);
         // The copy of the source, where one is asked for, while its bytes are in cache.
         if (copy != nullptr)
             copy->append(source.data() + block, std::min(size - block, 64 * filled));
@@ -380,27 +173,99 @@ std::size_t convert_source(std::string_view source, Buffer& result, bool& change
         for (std::size_t n = 0; n < noted; ++n) {
             const std::size_t offset = block + offsets[n];
             // A mark is noted without asking first: a "<" leaves its note to be written over.
-            const bool is_mark = data[offset] == detail::mark_lead;
-            marks[count] = {offset, data[offset + (is_mark ? 1 : 0)]};
+            const bool is_mark = data[offset] == detail::mark_lead<E>;
+            marks[count] = {offset, data[offset + (is_mark ? detail::mark_size<E> - 1 : 0)]};
             count += is_mark ? 1 : 0;
             if (is_mark || !is_terminator_at(data, size, offset)) continue;
             // Most lines have no mark: nothing to write for them yet.
-            if (count != 0 && !end_line(c, start, offset, marks, count)) return fail();
+            if (count != 0 && !end_line<E>(c, start, offset, marks, count, refused)) return fail();
             start = offset + text::line_terminator.size();
             ++line_number;
             count = 0;
         }
     }
     // Text after the last terminator is converted as a last line, written back without one.
-    if (start < size && !end_line(c, start, size, marks, count)) return fail();
+    if (start < size && !end_line<E>(c, start, size, marks, count, refused)) return fail();
     sink.put(source.data() + c.copied_up_to, size - c.copied_up_to);
     sink.finish();
     changed = c.changed;
     return 0;
 }
 
+// Where the conversion finds a line terminator: at a character start.
+template <encoding E>
+std::size_t first_terminator(std::string_view text) {
+    if constexpr (E == encoding::utf8) {
+        return text.find(text::line_terminator);
+    } else {
+        return find_at_boundary(text, text::line_terminator);
+    }
+}
+
+template <encoding E>
 bool holds_terminator(std::string_view text) {
-    return find_at_boundary(text, text::line_terminator) != none;
+    return first_terminator<E>(text) != none;
+}
+
+template <encoding E>
+std::variant<marks_change, too_many_colours> convert_into(std::string_view text,
+                                                          byte_buffer& result) {
+    bool changed = false;
+    std::size_t failed = 0;
+    std::size_t refused = 0;
+    if (holds_terminator<E>(text)) {
+        failed = convert_source<E>(text, result, changed, refused);
+    } else {
+        failed = convert_source<E>(std::string(text).append(text::line_terminator), result, changed,
+                                   refused);
+    }
+    if (failed != 0) return too_many_colours{failed, refused};
+    if (!changed) result.resize(0);
+    return marks_change{changed};
+}
+
+template <encoding E>
+colour_check check_colours(std::string_view text) {
+    colour_check checked;
+    std::size_t colours = 0;
+    mark_finder<E> finder(text, true);
+    for (found next = finder.next(); next.kind != found::end; next = finder.next()) {
+        if (next.kind == found::terminator) {
+            ++checked.lines;
+            colours = 0;
+            continue;
+        }
+        // A colour name is a whole character, and no terminator starts inside it: the end of the
+        // text bounds it as the end of its line does.
+        if (detail::role_of<E>(next.trail) == mark_role::colour_open &&
+            !detail::colour_code_at<E>(text, next.offset + detail::mark_size<E>, text.size())
+                 .empty() &&
+            ++colours > colour_limit) {
+            checked.refused_line = checked.lines + 1;
+            checked.refused_offset = next.offset;
+            return checked;
+        }
+    }
+    return checked;
+}
+
+template <encoding E>
+std::optional<std::string> line_of(std::string_view line, bool big_armed) {
+    std::vector<mark> marks;
+    mark_finder<E> finder(line, false);
+    for (found next = finder.next(); next.kind == found::mark; next = finder.next()) {
+        marks.push_back({next.offset, next.trail});
+    }
+    std::string result(detail::line_room(line.size(), marks.size()), '\0');
+    char* out = result.data();
+    bool changed = false;
+    std::size_t refused = 0;
+    if (!detail::write_converted_line<E>(out, line, 0, line.size(), big_armed, marks.data(),
+                                         marks.size(), changed, refused)) {
+        return std::nullopt;
+    }
+    result.resize(static_cast<std::size_t>(out - result.data()));
+    return result;
 }
 
 }  // namespace
@@ -409,69 +274,45 @@ marks_outcome convert_marks(std::string_view text) {
     converted_marks converted;
     converted.source.reserve(text.size() + text::line_terminator.size());
     std::size_t failed = 0;
-    if (holds_terminator(text)) {
-        failed = convert_source(text, converted.result, converted.changed, &converted.source);
+    std::size_t refused = 0;
+    if (holds_terminator<encoding::cp932>(text)) {
+        failed = convert_source<encoding::cp932>(text, converted.result, converted.changed, refused,
+                                                 &converted.source);
     } else {
         converted.source.assign(text);
         converted.source.append(text::line_terminator);
-        failed = convert_source(converted.source, converted.result, converted.changed);
+        failed = convert_source<encoding::cp932>(converted.source, converted.result,
+                                                 converted.changed, refused);
     }
-    if (failed != 0) return too_many_colours{failed};
+    if (failed != 0) return too_many_colours{failed, refused};
     if (!converted.changed) converted.result.assign(converted.source);
     return converted;
 }
 
 std::variant<marks_change, too_many_colours> convert_marks_into(std::string_view text,
-                                                                byte_buffer& result) {
-    bool changed = false;
-    std::size_t failed = 0;
-    if (holds_terminator(text)) {
-        failed = convert_source(text, result, changed);
-    } else {
-        failed = convert_source(std::string(text).append(text::line_terminator), result, changed);
-    }
-    if (failed != 0) return too_many_colours{failed};
-    if (!changed) result.resize(0);
-    return marks_change{changed};
+                                                                byte_buffer& result, encoding in) {
+    return in == encoding::utf8 ? convert_into<encoding::utf8>(text, result)
+                                : convert_into<encoding::cp932>(text, result);
 }
 
-colour_check check_colour_limit(std::string_view text) {
-    colour_check checked;
-    std::size_t colours = 0;
-    mark_finder finder(text, true);
-    for (found next = finder.next(); next.kind != found::end; next = finder.next()) {
-        if (next.kind == found::terminator) {
-            ++checked.lines;
-            colours = 0;
-            continue;
-        }
-        // A colour name is a lead byte, and no terminator starts at its second byte: the end of
-        // the text bounds it as the end of its line does.
-        if (next.trail == colour_mark_trail &&
-            !colour_code_at(text, next.offset + 2, text.size()).empty() &&
-            ++colours > colour_limit) {
-            checked.refused_line = checked.lines + 1;
-            return checked;
-        }
-    }
-    return checked;
+colour_check check_colour_limit(std::string_view text, encoding in) {
+    return in == encoding::utf8 ? check_colours<encoding::utf8>(text)
+                                : check_colours<encoding::cp932>(text);
 }
 
-std::optional<std::string> convert_line(std::string_view line, bool big_armed) {
-    std::vector<mark> marks;
-    mark_finder finder(line, false);
-    for (found next = finder.next(); next.kind == found::mark; next = finder.next()) {
-        marks.push_back({next.offset, next.trail});
-    }
-    std::string result(line_room(line.size(), marks.size()), '\0');
-    char* out = result.data();
-    bool changed = false;
-    if (!write_converted_line(out, line, 0, line.size(), big_armed, marks.data(), marks.size(),
-                              changed)) {
-        return std::nullopt;
-    }
-    result.resize(static_cast<std::size_t>(out - result.data()));
-    return result;
+std::optional<std::string> convert_line(std::string_view line, bool big_armed, encoding in) {
+    return in == encoding::utf8 ? line_of<encoding::utf8>(line, big_armed)
+                                : line_of<encoding::cp932>(line, big_armed);
+}
+
+std::size_t find_terminator(std::string_view text, encoding in) {
+    return in == encoding::utf8 ? first_terminator<encoding::utf8>(text)
+                                : first_terminator<encoding::cp932>(text);
+}
+
+bool starts_large_type(std::string_view line, encoding in) {
+    return in == encoding::utf8 ? detail::starts_large<encoding::utf8>(line)
+                                : detail::starts_large<encoding::cp932>(line);
 }
 
 }  // namespace bidloom::text

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/testing/cp932.hpp"
 #include "text/testing/fixtures.hpp"
+#include "text/utf8.hpp"
 
 namespace bidloom::text {
 namespace {
@@ -23,6 +27,27 @@ std::string describe(const marks_outcome& outcome) {
 
 bool armed(std::string_view line) {
     return without_leading_blanks(line).starts_with(cp932("＋"));
+}
+
+// Code page 932 as UTF-8, where every byte is a character that comes back as the same bytes.
+std::optional<std::string> as_utf8(std::string_view bytes) {
+    const std::u16string units = platform::cp932_to_utf16(bytes);
+    const auto back = platform::utf16_to_cp932_exact(units);
+    if (!back || *back != bytes) return std::nullopt;
+    return utf16_to_utf8(units);
+}
+
+// What the conversion makes of UTF-8 text, as describe() says it.
+std::string utf8_outcome(std::string_view text) {
+    byte_buffer result;
+    const auto outcome = convert_marks_into(text, result, encoding::utf8);
+    if (const auto* failed = std::get_if<too_many_colours>(&outcome)) {
+        return "error: line " + std::to_string(failed->line_number);
+    }
+    if (std::get<marks_change>(outcome).changed) return std::string(result.view());
+    std::string source(text);
+    if (source.find(terminator) == std::string::npos) source += terminator;
+    return source;
 }
 
 // One line, alone and as a line of the edit box; its result converts to itself again.
@@ -46,6 +71,16 @@ TEST_P(MarksLine, ConvertsAsExpected) {
     const marks_outcome again = convert_marks(after + std::string(terminator));
     EXPECT_EQ(describe(again), readable(after + std::string(terminator)))
         << where << " (converted again)";
+
+    // The same characters in UTF-8 give the same result in UTF-8.
+    const auto before_utf8 = as_utf8(before);
+    const auto after_utf8 = as_utf8(after);
+    if (!before_utf8 || !after_utf8) return;
+    EXPECT_EQ(starts_large_type(*before_utf8, encoding::utf8), armed(before)) << where;
+    EXPECT_EQ(convert_line(*before_utf8, armed(before), encoding::utf8), *after_utf8) << where;
+    EXPECT_EQ(utf8_outcome(*before_utf8 + std::string(terminator)),
+              *after_utf8 + std::string(terminator))
+        << where << " (UTF-8)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,6 +102,15 @@ TEST_P(MarksText, ConvertsAsExpected) {
     if (const auto* converted = std::get_if<converted_marks>(&outcome)) {
         const std::string& source = e.sections.size() == 3 ? e.sections[2] : e.sections[0];
         EXPECT_EQ(readable(converted->source), readable(source)) << where << " (source)";
+    }
+    // The same characters in UTF-8 give the same result in UTF-8.
+    const auto text_utf8 = as_utf8(e.sections[0]);
+    if (!text_utf8) return;
+    if (const auto* failed = std::get_if<too_many_colours>(&outcome)) {
+        EXPECT_EQ(utf8_outcome(*text_utf8), "error: line " + std::to_string(failed->line_number))
+            << where << " (UTF-8)";
+    } else if (const auto result_utf8 = as_utf8(std::get<converted_marks>(outcome).result)) {
+        EXPECT_EQ(utf8_outcome(*text_utf8), *result_utf8) << where << " (UTF-8)";
     }
 }
 

@@ -1,30 +1,31 @@
 #pragma once
-// The marks that 変換 reads and the tags it writes, and the line terminator of Execute, in code
-// page 932. Every text is exact to the byte; the readable text stands beside each.
+// The marks that 変換 reads and the tags it writes in code page 932, as the mark table holds them,
+// and the line terminator of Execute.
 
 #include <string_view>
 
+#include "text/mark_table.hpp"
+
 namespace bidloom::text {
 
-// Line terminator and tags
+// Line terminator
 // clang-format off
 inline constexpr std::string_view line_terminator = "\x3C\x42\x52\x3E\x0D\x0A"; // <BR>\r\n
-inline constexpr std::string_view colour_tag_open = "<FONT COLOR=\""; // <FONT COLOR="
-inline constexpr std::string_view colour_tag_close = "\">"; // ">
-inline constexpr std::string_view colour_end_tag = "</FONT>"; // </FONT>
-inline constexpr std::string_view bold_tag = "<B>"; // <B>
-inline constexpr std::string_view bold_end_tag = "</B>"; // </B>
-inline constexpr std::string_view big_tag = "<BIG>"; // <BIG>
-inline constexpr std::string_view big_end_tag = "</BIG>"; // </BIG>
-
-// Inline marks
-inline constexpr std::string_view colour_mark = "\x81\x6D"; // ［
-inline constexpr std::string_view colour_end_mark = "\x81\x6E"; // ］
-inline constexpr std::string_view bold_mark = "\x81\x94"; // ＃
-inline constexpr std::string_view big_mark = "\x81\x7B"; // ＋
-inline constexpr std::string_view full_width_blank = "\x81\x40"; // 　
-inline constexpr std::string_view colour_names = "\x90\xC2\x90\xD4\x93\x8D\x97\xCE\x90\x85\x89\xA9"; // 青赤桃緑水黄
-inline constexpr std::string_view colour_codes = "#0000FF#FF0000#FF00FF#228B22#3399FF#B8860B"; // #0000FF#FF0000#FF00FF#228B22#3399FF#B8860B
 // clang-format on
+
+// Tags
+inline constexpr std::string_view colour_tag_open = mark_of(mark_role::colour_open).tag;
+inline constexpr std::string_view colour_end_tag = mark_of(mark_role::colour_open).end_tag;
+inline constexpr std::string_view bold_tag = mark_of(mark_role::bold).tag;
+inline constexpr std::string_view bold_end_tag = mark_of(mark_role::bold).end_tag;
+inline constexpr std::string_view big_tag = mark_of(mark_role::big).tag;
+inline constexpr std::string_view big_end_tag = mark_of(mark_role::big).end_tag;
+
+// Inline marks, in code page 932
+inline constexpr std::string_view colour_mark = mark_of(mark_role::colour_open).cp932;
+inline constexpr std::string_view colour_end_mark = mark_of(mark_role::colour_close).cp932;
+inline constexpr std::string_view bold_mark = mark_of(mark_role::bold).cp932;
+inline constexpr std::string_view big_mark = mark_of(mark_role::big).cp932;
+inline constexpr std::string_view full_width_blank = mark_of(mark_role::blank).cp932;
 
 }  // namespace bidloom::text

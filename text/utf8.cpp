@@ -1,6 +1,362 @@
 #include "text/utf8.hpp"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace bidloom::text {
+
+namespace {
+
+constexpr std::size_t none = std::string_view::npos;
+
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed sequence of two to four bytes at `at`, or 0.
+std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t at) {
+    const unsigned char lead = in[at];
+    const std::size_t left = size - at;
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // not below U+0800
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // above U+FFFF
+        if (lead == 0xF4) high = 0x8F;  // at most U+10FFFF
+    } else {
+        return 0;
+    }
+    if (left < length || in[at + 1] < low || in[at + 1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (!is_continuation(in[at + k])) return 0;
+    }
+    return length;
+}
+
+// Checks the characters from `at`, a character start, one at a time up to `until` (or past it,
+// to the end of the character there); returns where it stopped, or npos at a fault, whose offset
+// goes to `fault`.
+std::size_t check_characters(const unsigned char* in, std::size_t size, std::size_t at,
+                             std::size_t until, std::size_t& fault) {
+    fault = at;
+    while (at < until && at < size) {
+        fault = at;
+        const unsigned char lead = in[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t left = size - at;
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED) {
+            // Three bytes, the most of Japanese text: any two continuation bytes.
+            if (left < 3 || !is_continuation(in[at + 1]) || !is_continuation(in[at + 2])) {
+                return none;
+            }
+            at += 3;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (left < 2 || !is_continuation(in[at + 1])) return none;
+            at += 2;
+        } else if (lead == 0xE0 || lead == 0xED) {
+            // Not below U+0800, and no surrogate.
+            if (left < 3 || !is_continuation(in[at + 2])) return none;
+            const unsigned char second = in[at + 1];
+            if (lead == 0xE0 ? (second < 0xA0 || second > 0xBF)
+                             : (second < 0x80 || second > 0x9F)) {
+                return none;
+            }
+            at += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // Above U+FFFF and at most U+10FFFF.
+            if (left < 4 || !is_continuation(in[at + 2]) || !is_continuation(in[at + 3])) {
+                return none;
+            }
+            const unsigned char second = in[at + 1];
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high) return none;
+            at += 4;
+        } else {
+            return none;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+std::size_t first_utf8_fault(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where they hold only ASCII and characters of two or three bytes
+    // whose second byte may be any continuation byte: then the continuation bytes must be just
+    // those that the lead bytes ask for, counting those asked for by the block before.
+    unsigned carry = 0;  // continuation bytes asked for at the start of the next block
+    auto equal = [](__m128i v, int byte) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+    };
+    auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    // The lead byte of the character that goes on at `to`; the bytes before are well-formed.
+    auto lead_before = [&](std::size_t to) {
+        std::size_t from = to - 1;
+        while (is_continuation(in[from])) --from;
+        return from;
+    };
+    while (at + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const unsigned high = bits(v);
+        if (high == 0 && carry == 0) {
+            at += 16;
+            continue;
+        }
+        const __m128i top = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0)));
+        const unsigned closer_look = bits(_mm_or_si128(
+            _mm_or_si128(equal(v, 0xC0), equal(v, 0xC1)),
+            _mm_or_si128(_mm_or_si128(equal(v, 0xE0), equal(v, 0xED)), equal(top, 0xF0))));
+        const unsigned continuations =
+            bits(equal(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), 0x80));
+        const unsigned three = bits(equal(top, 0xE0));
+        const unsigned leads = high & ~continuations;  // C2-DF and E1-EF here
+        const unsigned asked = carry | leads << 1 | three << 2;
+        if (closer_look != 0 || (asked & 0xFFFF) != continuations) {
+            // One character at a time from the character that the block's first byte belongs
+            // to, up to the first character start at or past the block's end.
+            const std::size_t from = carry != 0 ? lead_before(at) : at;
+            std::size_t fault = 0;
+            at = check_characters(in, size, from, at + 16, fault);
+            if (at == none) return fault;
+            carry = 0;
+            continue;
+        }
+        carry = asked >> 16;
+        at += 16;
+    }
+    // The last character that the blocks began, from its lead byte.
+    if (carry != 0) at = lead_before(at);
+#endif
+    std::size_t fault = 0;
+    return check_characters(in, size, at, size, fault) == none ? fault : none;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Sums of byte lanes, kept in lanes of 8 bits for up to 63 steps of at most 4, then added up.
+class lane_sum {
+  public:
+    void add(__m128i bytes) {
+        lanes_ = _mm_add_epi8(lanes_, bytes);
+        if (++steps_ == 63) flush();
+    }
+    std::size_t total() {
+        flush();
+        return total_;
+    }
+
+  private:
+    void flush() {
+        const __m128i sums = _mm_sad_epu8(lanes_, _mm_setzero_si128());
+        total_ += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                  static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        lanes_ = _mm_setzero_si128();
+        steps_ = 0;
+    }
+    __m128i lanes_ = _mm_setzero_si128();
+    int steps_ = 0;
+    std::size_t total_ = 0;
+};
+
+}  // namespace
+#endif
+
+std::size_t count_high_bytes(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t high = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    lane_sum sum;
+    const __m128i one = _mm_set1_epi8(1);
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        sum.add(_mm_and_si128(_mm_cmplt_epi8(v, _mm_setzero_si128()), one));
+    }
+    high = sum.total();
+#endif
+    for (; at < bytes.size(); ++at) high += in[at] >> 7;
+    return high;
+}
+
+namespace {
+
+// The share from `at` on, one byte at a time.
+utf8_share measure_plainly(const unsigned char* in, std::size_t size, std::size_t at) {
+    utf8_share share;
+    for (; at < size; ++at) {
+        if (in[at] < 0x80) continue;
+        ++share.high_bytes;
+        share.in_sequences += sequence_at(in, size, at);
+    }
+    return share;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BIDLOOM_UTF8_AVX2 1
+#define BIDLOOM_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+BIDLOOM_AVX2 __m256i bytes_of(int value) {
+    return _mm256_set1_epi8(static_cast<char>(value));
+}
+BIDLOOM_AVX2 __m256i in_range(__m256i v, int low, int high) {
+    const __m256i above = _mm256_sub_epi8(v, bytes_of(low));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(above, bytes_of(high - low)), above);
+}
+BIDLOOM_AVX2 __m256i continuation(__m256i v) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, bytes_of(0xC0)), bytes_of(0x80));
+}
+BIDLOOM_AVX2 __m256i load32(const unsigned char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Adds the sum of the byte lanes to `total`, and empties them.
+BIDLOOM_AVX2 void add_lanes(__m256i& lanes, std::size_t& total) {
+    alignas(32) std::uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts),
+                       _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
+    for (const std::uint64_t part : parts) total += static_cast<std::size_t>(part);
+    lanes = _mm256_setzero_si256();
+}
+
+// The same as the baseline below, thirty-two places at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void measure_avx2(const unsigned char* in, std::size_t size,
+                                                  utf8_share& share) {
+    __m256i high_lanes = _mm256_setzero_si256();
+    __m256i good_lanes = _mm256_setzero_si256();
+    int steps = 0;
+    std::size_t at = 0;
+    for (; at + 32 + 3 <= size; at += 32) {
+        const __m256i v0 = load32(in + at);
+        if (_mm256_movemask_epi8(v0) == 0) continue;
+        const __m256i v1 = load32(in + at + 1);
+        const __m256i c1 = continuation(v1);
+        const __m256i c2 = continuation(load32(in + at + 2));
+        const __m256i c3 = continuation(load32(in + at + 3));
+        const __m256i e0 = _mm256_cmpeq_epi8(v0, bytes_of(0xE0));
+        const __m256i ed = _mm256_cmpeq_epi8(v0, bytes_of(0xED));
+        const __m256i f0 = _mm256_cmpeq_epi8(v0, bytes_of(0xF0));
+        const __m256i f4 = _mm256_cmpeq_epi8(v0, bytes_of(0xF4));
+        const __m256i two = _mm256_and_si256(in_range(v0, 0xC2, 0xDF), c1);
+        const __m256i second3 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_andnot_si256(ed, in_range(v0, 0xE1, 0xEF)), c1),
+                            _mm256_and_si256(e0, in_range(v1, 0xA0, 0xBF))),
+            _mm256_and_si256(ed, in_range(v1, 0x80, 0x9F)));
+        const __m256i three = _mm256_and_si256(second3, c2);
+        const __m256i second4 =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(in_range(v0, 0xF1, 0xF3), c1),
+                                            _mm256_and_si256(f0, in_range(v1, 0x90, 0xBF))),
+                            _mm256_and_si256(f4, in_range(v1, 0x80, 0x8F)));
+        const __m256i four = _mm256_and_si256(_mm256_and_si256(second4, c2), c3);
+        high_lanes = _mm256_sub_epi8(high_lanes, _mm256_cmpgt_epi8(_mm256_setzero_si256(), v0));
+        // The lengths never meet in one place: their bits can be joined.
+        good_lanes = _mm256_add_epi8(
+            good_lanes, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(two, bytes_of(2)),
+                                                        _mm256_and_si256(three, bytes_of(3))),
+                                        _mm256_and_si256(four, bytes_of(4))));
+        // The lanes hold at most 63 * 4: their sums go out before they overflow.
+        if (++steps == 63) {
+            add_lanes(high_lanes, share.high_bytes);
+            add_lanes(good_lanes, share.in_sequences);
+            steps = 0;
+        }
+    }
+    add_lanes(high_lanes, share.high_bytes);
+    add_lanes(good_lanes, share.in_sequences);
+    const utf8_share rest = measure_plainly(in, size, at);
+    share.high_bytes += rest.high_bytes;
+    share.in_sequences += rest.in_sequences;
+}
+#undef BIDLOOM_AVX2
+#endif
+
+}  // namespace
+
+utf8_share measure_utf8(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+#if defined(BIDLOOM_UTF8_AVX2)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    utf8_share share;
+    if (avx2) {
+        measure_avx2(in, size, share);
+        return share;
+    }
+#endif
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // A lead byte is never a continuation byte, so the sequences never overlap: each is counted
+    // where its lead byte stands, by its length, sixteen places at a time.
+    auto load = [&](std::size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+    };
+    auto byte = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    auto in_range = [&](__m128i v, int low, int high) {
+        const __m128i above = _mm_sub_epi8(v, byte(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(above, byte(high - low)), above);
+    };
+    lane_sum high;
+    lane_sum good;
+    for (; at + 16 + 3 <= size; at += 16) {
+        const __m128i v0 = load(at);
+        if (_mm_movemask_epi8(v0) == 0) continue;
+        high.add(_mm_and_si128(_mm_cmplt_epi8(v0, _mm_setzero_si128()), byte(1)));
+        const __m128i v1 = load(at + 1);
+        const __m128i v2 = load(at + 2);
+        const __m128i v3 = load(at + 3);
+        const __m128i c1 = in_range(v1, 0x80, 0xBF);
+        const __m128i c2 = in_range(v2, 0x80, 0xBF);
+        const __m128i c3 = in_range(v3, 0x80, 0xBF);
+        auto is = [&](int value) { return _mm_cmpeq_epi8(v0, byte(value)); };
+        const __m128i two = _mm_and_si128(in_range(v0, 0xC2, 0xDF), c1);
+        const __m128i second3 = _mm_or_si128(
+            _mm_or_si128(
+                _mm_and_si128(_mm_or_si128(in_range(v0, 0xE1, 0xEC), in_range(v0, 0xEE, 0xEF)), c1),
+                _mm_and_si128(is(0xE0), in_range(v1, 0xA0, 0xBF))),
+            _mm_and_si128(is(0xED), in_range(v1, 0x80, 0x9F)));
+        const __m128i three = _mm_and_si128(second3, c2);
+        const __m128i second4 =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(in_range(v0, 0xF1, 0xF3), c1),
+                                      _mm_and_si128(is(0xF0), in_range(v1, 0x90, 0xBF))),
+                         _mm_and_si128(is(0xF4), in_range(v1, 0x80, 0x8F)));
+        const __m128i four = _mm_and_si128(_mm_and_si128(second4, c2), c3);
+        // The lengths never meet in one place: their bits can be joined.
+        good.add(
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(two, byte(2)), _mm_and_si128(three, byte(3))),
+                         _mm_and_si128(four, byte(4))));
+    }
+    share.high_bytes = high.total();
+    share.in_sequences = good.total();
+#endif
+    const utf8_share rest = measure_plainly(in, size, at);
+    share.high_bytes += rest.high_bytes;
+    share.in_sequences += rest.in_sequences;
+    return share;
+}
 
 std::optional<std::u16string> utf8_to_utf16(std::string_view bytes, utf8_error* error) {
     std::u16string out;

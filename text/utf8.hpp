@@ -18,8 +18,32 @@ struct utf8_error {
 // Nothing when the bytes are no well-formed UTF-8; `error` then tells where.
 std::optional<std::u16string> utf8_to_utf16(std::string_view bytes, utf8_error* error = nullptr);
 
+// The offset of the first ill-formed sequence, as utf8_to_utf16 names it, or npos where the bytes
+// are well-formed; much faster than decoding them.
+std::size_t first_utf8_fault(std::string_view bytes);
+
 // An unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
+
+// How much of a text reads as UTF-8: its bytes of 0x80 and above, and how many of them form
+// well-formed UTF-8 sequences, the text read as utf8_to_utf16 reads it and one byte on past each
+// fault.
+struct utf8_share {
+    std::size_t high_bytes = 0;
+    std::size_t in_sequences = 0;
+    // Most of them: UTF-8 with a few stray bytes (a text cut in the middle of a character, a
+    // Latin-1 "é"), not text of another encoding.
+    bool mostly_utf8() const { return in_sequences > high_bytes - in_sequences; }
+    utf8_share& operator+=(const utf8_share& more) {
+        high_bytes += more.high_bytes;
+        in_sequences += more.in_sequences;
+        return *this;
+    }
+};
+utf8_share measure_utf8(std::string_view bytes);
+
+// The bytes of 0x80 and above.
+std::size_t count_high_bytes(std::string_view bytes);
 
 // 1-based line and column (in characters) of the UTF-16 unit at `index`; lines end with LF.
 struct text_place {

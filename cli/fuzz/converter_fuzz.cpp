@@ -55,13 +55,10 @@ std::optional<std::string> window_result(std::string_view file, cli::conversion 
 // 亜, which is no mark, no colour name and no blank.
 constexpr std::string_view placeholder = "\x88\x9F";
 
+// A character of the mark table: the marks, the blank and the colour names.
 bool is_read_code(std::string_view code) {
-    if (code == text::colour_mark || code == text::colour_end_mark || code == text::bold_mark ||
-        code == text::big_mark || code == text::full_width_blank) {
-        return true;
-    }
-    for (std::size_t n = 0; n < text::colour_names.size(); n += 2) {
-        if (text::colour_names.substr(n, 2) == code) return true;
+    for (const text::mark_character& c : text::mark_table) {
+        if (c.cp932 == code) return true;
     }
     return false;
 }
@@ -158,7 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool from_alphabet = (data[0] & 0x10) != 0;
     cli::conversion_settings settings;
     settings.workers = (data[0] & 0x20) != 0 ? 2 : 1;
+    settings.threads_from = 0;
     settings.piece_size = data[1] == 0 ? std::numeric_limits<std::size_t>::max() : data[1];
+    // The output held, or the input read twice.
+    if ((data[0] & 0x40) != 0) settings.hold_limit = 0;
 
     std::string input;
     if (from_alphabet) {
@@ -173,12 +173,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(done.message.empty());
     }
+    // A warning where, and only where, the encoding is found, and found to be code page 932 for
+    // a text that is nearly UTF-8, and it matters: Execute alone gives the same either way.
+    const bool nearly_utf8 = chosen.encoding == cli::input_encoding::detected &&
+                             chosen.what != cli::conversion::breaks_only &&
+                             text::detect_encoding(input).encoding == text::file_encoding::cp932 &&
+                             !text::utf8_to_utf16(input).has_value() &&
+                             text::measure_utf8(input).mostly_utf8();
+    if (done.status != cli::bad_input) FUZZ_CHECK(done.warning.empty() != nearly_utf8);
     // Pieces and workers change nothing.
     cli::conversion_settings whole;
     whole.piece_size = std::numeric_limits<std::size_t>::max();
     const cli::converted at_once = cli::run_conversion(input, chosen, whole);
     FUZZ_CHECK(at_once.status == done.status && at_once.output() == done.output() &&
-               at_once.message == done.message);
+               at_once.message == done.message && at_once.warning == done.warning);
 
     // The encoding, given or found, and the text in it.
     std::string_view text = input;

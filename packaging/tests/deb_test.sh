@@ -97,6 +97,12 @@ make_package() {
     done
     zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep -q 'local/share/bidloom' ||
         fail "bidloom(1) does not say where the files go"
+    # The pages say what the installed programs' --help says: bidloom-convert(1) is made from the
+    # same texts, bidloom(1) names the same options and files.
+    "$here/manual_agrees.py" texts "$root/usr/bin/bidloom-convert" \
+        "$root/usr/share/man/man1/bidloom-convert.1.gz" || fail "bidloom-convert(1) and --help differ"
+    "$here/manual_agrees.py" names "$root/usr/bin/bidloom" "$root/usr/share/man/man1/bidloom.1.gz" ||
+        fail "bidloom(1) and --help differ"
     # Debian's own checks: no error, and no warning that the packaging files do not explain.
     if command -v lintian >/dev/null; then
         local report

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -47,6 +49,12 @@ std::string quoted(const std::string& path) {
     out += native_path(path);
     out += '"';
     return out;
+}
+
+// Standard error as text: on Windows its lines end with CR LF.
+std::string text_lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -220,6 +228,13 @@ TEST_F(Converter, SixColourMarksInALineWriteOnlyTheError) {
 #endif
         EXPECT_EQ(run("--breaks-only " + arguments, input).status, 0);
     }
+    // The line named is the file's: without "<BR>" its lines 2 to 4 are one line of the
+    // conversion.
+    const run_result html =
+        run("--marks-only", cp932("a<BR>⏎␊b⏎␊c␊［赤1［青2［桃3［緑4［水5［黄6<BR>"));
+    EXPECT_EQ(html.status, 1);
+    EXPECT_EQ(html.out, "");
+    EXPECT_TRUE(html.err.starts_with("bidloom-convert: line 4: ERROR! ")) << html.err;
 }
 
 TEST_F(Converter, TheEncodingIsFoundFromTheBytes) {
@@ -309,6 +324,206 @@ TEST_F(Converter, ForcedEncodings) {
         EXPECT_EQ(result.status, 0) << c.arguments << result.err;
         EXPECT_EQ(result.out, c.output) << c.arguments << " " << readable(c.input);
     }
+}
+
+// The usual names of the two encodings, in any case.
+TEST_F(Converter, EncodingNames) {
+    const std::string input = cp932("＃本＃");
+    for (const char* name : {"cp932", "CP932", "sjis", "SJIS", "shift_jis", "Shift_JIS",
+                             "shift-jis", "windows-31j", "Windows-31J"}) {
+        const run_result result = run(std::string("--encoding ") + name, input);
+        EXPECT_EQ(result.status, 0) << name << result.err;
+        EXPECT_EQ(result.out, cp932("<B>本</B><BR>⏎␊")) << name;
+    }
+    for (const char* name : {"utf-8", "UTF-8", "utf8", "UTF8"}) {
+        EXPECT_EQ(run(std::string("--encoding=") + name, utf8("＃本＃")).out,
+                  utf8("<B>本</B><BR>⏎␊"))
+            << name;
+        // Code page 932 is no UTF-8.
+        EXPECT_EQ(run(std::string("--encoding=") + name, input).status, 2) << name;
+    }
+}
+
+// UTF-8 with a stray byte is read as code page 932, as before, and standard error says where the
+// stray byte is.
+TEST_F(Converter, NearlyUtf8GivesAWarning) {
+    const std::string input =
+        utf8("＃送料無料＃⏎␊［赤本日限り］␊caf") + "\xE9" + utf8("⏎␊＃美品＃");
+    const run_result result = run("", input);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, run("--encoding cp932", input).out);
+    EXPECT_EQ(text_lines(result.err),
+              "bidloom-convert: warning: the input is not UTF-8 at line 3, column 4, though most "
+              "of it is; it is read as code page 932\n");
+    // Code page 932 itself, and UTF-8 given, say nothing more.
+    EXPECT_EQ(run("", cp932("＃送料無料＃⏎␊［赤本日限り］")).err, "");
+    EXPECT_EQ(text_lines(run("--encoding utf-8", input).err),
+              "bidloom-convert: the input is not UTF-8 at line 3, column 4\n");
+}
+
+// Standard output that is the input itself (f >> f) is refused before a byte is written.
+TEST_F(Converter, TheInputIsNotItsOwnOutput) {
+    const std::string listing = cp932("＃送料無料＃⏎␊［赤本日限り］⏎␊");
+    const std::string file = quoted(path("listing.txt"));
+    std::vector<std::string> commands = {
+        quoted(BIDLOOM_CONVERT) + " " + file + " >>" + file,
+        quoted(BIDLOOM_CONVERT) + " --breaks-only " + file + " >>" + file,
+    };
+#ifndef _WIN32
+    // cmd opens no file twice for one command.
+    commands.push_back(quoted(BIDLOOM_CONVERT) + " <" + file + " >>" + file);
+    commands.push_back(quoted(BIDLOOM_CONVERT) + " " + file + " 1<>" + file);
+#endif
+    for (std::string command : commands) {
+        write_file(path("listing.txt"), listing);
+        command += " 2>" + quoted(path("stderr"));
+#ifdef _WIN32
+        command = "\"" + command + "\"";
+#endif
+        const int raw = std::system(command.c_str());
+#ifdef _WIN32
+        EXPECT_EQ(raw, 2) << command;
+#else
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << command;
+#endif
+        EXPECT_TRUE(
+            text_lines(read_file(path("stderr"))).ends_with(": input file is output file\n"))
+            << read_file(path("stderr"));
+        EXPECT_EQ(read_file(path("listing.txt")), listing) << command;
+    }
+    // Another file, and the same file as standard input and output of other programs, is fine.
+    const run_result other = run(file);
+    EXPECT_EQ(other.status, 0);
+}
+
+// Files in a folder, each by its name.
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// -o DIR FILE...: each FILE's result in DIR/NAME.html, NAME its name without its last extension,
+// each FILE read in its own encoding, byte for byte what the FILE alone gives on standard output.
+TEST_F(Converter, ManyFilesGoToAFolderEachInItsOwnEncoding) {
+    const std::pair<const char*, std::string> files[] = {
+        {"shift-jis.txt", cp932("［赤本日限り］の特価です。⏎␊＋大特価")},
+        {"utf-8.md", utf8("＃送料無料＃␊😀〜")},
+        {"marked.text", "\xEF\xBB\xBF" + utf8("＋é")},
+        {"utf-16.txt", utf16_bytes(u"［青新品］", true)},
+        {"two.dots.txt", "plain\r\n"},
+        {"README", cp932("［緑新品］の商品です。")},
+        {".hidden", "a"},
+    };
+    std::filesystem::create_directory(dir_ / "out");
+    std::string arguments = "-o " + quoted(path("out"));
+    for (const auto& [name, bytes] : files) {
+        write_file(dir_ / name, bytes);
+        arguments += ' ';
+        arguments += quoted(path(name));
+    }
+    // A file that is there is replaced, and keeps its permissions.
+    write_file(dir_ / "out" / "README.html", "old");
+#ifndef _WIN32
+    std::filesystem::permissions(dir_ / "out" / "README.html",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read);
+#endif
+    const run_result result = run(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(
+        files_in(dir_ / "out"),
+        (std::vector<std::string>{".hidden.html", "README.html", "marked.html", "shift-jis.html",
+                                  "two.dots.html", "utf-16.html", "utf-8.html"}));
+    for (const auto& [name, bytes] : files) {
+        const std::string stem = std::filesystem::path(name).stem().string();
+        EXPECT_EQ(read_file(dir_ / "out" / (stem + ".html")), run(quoted(path(name))).out) << name;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(dir_ / "out" / "README.html").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+#endif
+    // --output-dir says the same, and Execute alone goes there too.
+    const run_result breaks =
+        run("--breaks-only --output-dir=" + quoted(path("out")) + " " + quoted(path("README")));
+    EXPECT_EQ(breaks.status, 0) << breaks.err;
+    EXPECT_EQ(read_file(dir_ / "out" / "README.html"), cp932("［緑新品］の商品です。<BR>⏎␊"));
+}
+
+// A file that fails leaves no output (an older one as it was), is named on standard error, and
+// the others are converted; the exit status is the worst of all.
+TEST_F(Converter, AFailingFileLeavesNoOutputAndTheWorstStatusIsTheRunsOwn) {
+    std::filesystem::create_directory(dir_ / "out");
+    write_file(dir_ / "good.txt", cp932("＃良い＃"));
+    write_file(dir_ / "six.txt", cp932("［赤1［青2［桃3［緑4［水5［黄6"));
+    write_file(dir_ / "out" / "six.html", "older result");
+    const run_result refused = run("-o " + quoted(path("out")) + " " + quoted(path("six.txt")) +
+                                   " " + quoted(path("good.txt")));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        text_lines(refused.err)
+            .rfind("bidloom-convert: " + native_path(path("six.txt")) + ": line 1: ERROR! ", 0),
+        0u)
+        << refused.err;
+    EXPECT_EQ(read_file(dir_ / "out" / "six.html"), "older result");
+    EXPECT_EQ(read_file(dir_ / "out" / "good.html"), cp932("<B>良い</B><BR>⏎␊"));
+
+    write_file(dir_ / "bad.txt", cp932("＃本＃"));
+    const run_result failed =
+        run("--encoding utf-8 -o " + quoted(path("out")) + " " + quoted(path("six.txt")) + " " +
+            quoted(path("missing.txt")) + " " + quoted(path("bad.txt")));
+    EXPECT_EQ(failed.status, 2);
+    const std::string err = text_lines(failed.err);
+    for (const char* named : {"six.txt", "missing.txt", "bad.txt"}) {
+        EXPECT_NE(err.find(native_path(path(named))), std::string::npos) << named << err;
+    }
+    EXPECT_NE(
+        err.find(native_path(path("bad.txt")) + ": the input is not UTF-8 at line 1, column 1"),
+        std::string::npos)
+        << err;
+    EXPECT_EQ(files_in(dir_ / "out"), (std::vector<std::string>{"good.html", "six.html"}));
+}
+
+// What -o cannot do is refused before any file is written.
+TEST_F(Converter, AFolderRunThatCannotBeDoneWritesNothing) {
+    std::filesystem::create_directory(dir_ / "out");
+    std::filesystem::create_directory(dir_ / "other");
+    write_file(dir_ / "a.txt", "a");
+    write_file(dir_ / "other" / "a.md", "b");
+    write_file(dir_ / "page.html", "<B>x</B>");
+    struct refused {
+        std::string arguments;
+        std::string said;
+    };
+    const refused cases[] = {
+        // Several FILEs without a folder.
+        {quoted(path("a.txt")) + " " + quoted(path("page.html")), "more than one FILE"},
+        // Two FILEs of one NAME.
+        {"-o " + quoted(path("out")) + " " + quoted(path("a.txt")) + " " +
+             quoted(path("other/a.md")),
+         "would both be written to"},
+        {"-o " + quoted(path("missing")) + " " + quoted(path("a.txt")), "cannot write to"},
+        {"-o " + quoted(path("a.txt")) + " " + quoted(path("page.html")), "cannot write to"},
+    };
+    for (const refused& c : cases) {
+        const run_result result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_TRUE(files_in(dir_ / "out").empty()) << c.arguments;
+    }
+    // The output of a FILE that is the FILE itself.
+    const run_result itself =
+        run("-o " + quoted(dir_.generic_string()) + " " + quoted(path("page.html")));
+    EXPECT_EQ(itself.status, 2);
+    EXPECT_TRUE(text_lines(itself.err).ends_with(": input file is output file\n")) << itself.err;
+    EXPECT_EQ(read_file(dir_ / "page.html"), "<B>x</B>");
 }
 
 TEST_F(Converter, FailuresExitWithTwoAndWriteNothing) {

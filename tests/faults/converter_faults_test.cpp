@@ -82,6 +82,48 @@ TEST_F(converter_faults, a_fifo_is_read_as_a_pipe_is) {
 
 #if defined(BIDLOOM_CONVERT_UNSANITIZED)
 const std::string unsanitized = BIDLOOM_CONVERT_UNSANITIZED;
+#else
+const std::string unsanitized = convert;
+#endif
+
+// A file cut short while the converter writes its result: the converter waits on a full pipe
+// while the reader cuts the file, and then finds it shorter than it was.
+TEST_F(converter_faults, a_file_cut_short_while_it_is_read_is_refused) {
+    const std::string file = path("s.txt");
+    const run_result result =
+        run("seq 1 30000000 >\"" + file + "\"; { " + unsanitized + " \"" + file +
+            "\"; echo $? >\"" + path("status") + "\"; } | { head -c 1 >/dev/null; truncate -s " +
+            "1000000 \"" + file + "\"; cat >/dev/null; }");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(path("status")), "2\n");
+    EXPECT_EQ(result.err, "bidloom-convert: " + file + " changed while it was read\n");
+}
+
+// The longest line held is 256 MiB, counted on the line itself before its line end.
+TEST_F(converter_faults, the_line_limit_is_that_of_each_line) {
+    const std::string long_line(std::size_t{256} << 20, 'x');
+    {
+        std::ofstream out(path("at_limit.txt"), std::ios::binary);
+        out << "short\n" << long_line;
+    }
+    const run_result held = run(unsanitized + " \"" + path("at_limit.txt") + "\" | wc -c");
+    EXPECT_EQ(held.err, "");
+    EXPECT_EQ(std::stoull(held.out), 11 + long_line.size() + 6);
+    {
+        std::ofstream out(path("over_limit.txt"), std::ios::binary);
+        out << long_line << "x\n";
+    }
+    std::filesystem::remove(path("at_limit.txt"));
+    const run_result refused = run("{ " + unsanitized + " \"" + path("over_limit.txt") +
+                                   "\"; echo $? >\"" + path("status") + "\"; } | wc -c");
+    EXPECT_EQ(read_file(path("status")), "2\n");
+    EXPECT_EQ(refused.out, "0\n");
+    EXPECT_EQ(refused.err, "bidloom-convert: cannot read " + path("over_limit.txt") +
+                               ": it holds a line of more than 256 MiB, more than the converter "
+                               "holds\n");
+}
+
+#if defined(BIDLOOM_CONVERT_UNSANITIZED)
 
 // 200 MB of address room: the program, its threads' stacks and a few blocks fit.
 constexpr const char* limit = "ulimit -v 200000; ";

@@ -1,4 +1,6 @@
 // The inline-mark conversion on any text:
+// - in UTF-8 it gives the code page 932 result in UTF-8, for the text's characters that code page
+//   932 holds (the others replaced);
 // - converting its result again finds nothing to change;
 // - the text is converted line by line, each line as convert_line converts it, and a failure names
 //   the first line that opens more than five coloured spans;
@@ -14,10 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/codepage/codepage.hpp"
 #include "text/characters.hpp"
 #include "text/fuzz/fuzz_check.hpp"
 #include "text/marks.hpp"
 #include "text/tags.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -54,8 +58,8 @@ bool starts_large(std::string_view line) {
 }
 
 bool is_colour_name(std::string_view character) {
-    for (std::size_t n = 0; n < text::colour_names.size(); n += 2) {
-        if (text::colour_names.substr(n, 2) == character) return true;
+    for (const text::mark_character& name : text::colour_names_table) {
+        if (name.cp932 == character) return true;
     }
     return false;
 }
@@ -128,8 +132,8 @@ bool is_colour_tag(std::string_view tag) {
     const std::string_view code = tag.substr(text::colour_tag_open.size(), 7);
     if (tag.size() != text::colour_tag_open.size() + 7 + text::colour_tag_close.size())
         return false;
-    for (std::size_t n = 0; n < text::colour_codes.size(); n += 7) {
-        if (text::colour_codes.substr(n, 7) == code) return true;
+    for (const text::mark_character& name : text::colour_names_table) {
+        if (name.tag == code) return true;
     }
     return false;
 }
@@ -252,11 +256,51 @@ void check_lines(std::string_view text) {
     }
 }
 
+// Code page 932 as UTF-8 where every character comes back as its bytes.
+std::optional<std::string> as_utf8(std::string_view bytes) {
+    const std::u16string units = platform::cp932_to_utf16(bytes);
+    const auto back = platform::utf16_to_cp932_exact(units);
+    if (!back || *back != bytes) return std::nullopt;
+    return text::utf16_to_utf8(units);
+}
+
+// The text's characters that come back from UTF-8 as their bytes, each other one as "?".
+std::string held_characters(std::string_view source) {
+    if (as_utf8(source)) return std::string(source);
+    std::string held;
+    for (std::size_t at = 0; at < source.size();) {
+        const std::string_view character = source.substr(at, character_length_at(source, at));
+        held += as_utf8(character) ? std::string(character) : std::string("?");
+        at += character.size();
+    }
+    return held;
+}
+
+// The conversion in UTF-8 against that in code page 932.
+void check_utf8(std::string_view source) {
+    const std::string text = held_characters(source);
+    const std::optional<std::string> utf8 = as_utf8(text);
+    FUZZ_CHECK(utf8.has_value());
+    const text::marks_outcome outcome = text::convert_marks(text);
+    text::byte_buffer result;
+    const auto in_utf8 = text::convert_marks_into(*utf8, result, text::encoding::utf8);
+    if (const auto* failed = std::get_if<text::too_many_colours>(&outcome)) {
+        const auto* failed_utf8 = std::get_if<text::too_many_colours>(&in_utf8);
+        FUZZ_CHECK(failed_utf8 != nullptr && failed_utf8->line_number == failed->line_number);
+        return;
+    }
+    const auto& converted = std::get<text::converted_marks>(outcome);
+    FUZZ_CHECK(std::holds_alternative<text::marks_change>(in_utf8));
+    FUZZ_CHECK(std::get<text::marks_change>(in_utf8).changed == converted.changed);
+    if (converted.changed) FUZZ_CHECK(as_utf8(converted.result) == std::string(result.view()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_conversion(text);
     check_lines(without_other_tags(text));
+    check_utf8(text);
     return 0;
 }

@@ -1,0 +1,324 @@
+#include "cli/blocks.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/characters.hpp"
+#include "text/listing_lines.hpp"
+#include "text/mark_table.hpp"
+
+namespace bidloom::cli {
+
+namespace {
+
+constexpr std::size_t none = std::string_view::npos;
+constexpr std::string_view file_line_end = "\r\n";
+constexpr std::string_view html_line_end = "<BR>";
+constexpr std::string_view line_terminator = "<BR>\r\n";
+constexpr char cr = '\r';
+constexpr char lf = '\n';
+// The most bytes of a line's terminator in the file: "<BR>" and CR LF.
+constexpr std::size_t terminator_reach = 6;
+
+// The first CR or LF at or after `from`; window.size() when there is none.
+std::size_t find_line_end(std::string_view window, std::size_t from) {
+    const char* in = window.data();
+    const std::size_t size = window.size();
+#if defined(__SSE2__)
+    for (; from + 16 <= size; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(cr)), _mm_cmpeq_epi8(v, _mm_set1_epi8(lf)))));
+        if (ends != 0) return from + static_cast<std::size_t>(__builtin_ctz(ends));
+    }
+#endif
+    while (from < size && in[from] != cr && in[from] != lf) ++from;
+    return from;
+}
+
+}  // namespace
+
+std::string size_text(std::size_t bytes) {
+    constexpr std::size_t mebibyte = std::size_t{1} << 20;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB"
+                                 : std::to_string(bytes) + " bytes";
+}
+
+std::size_t held_source::read_at(std::size_t offset, char* into, std::size_t room) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t got = std::min(room, bytes_.size() - offset);
+    if (got > 0) std::memcpy(into, bytes_.data() + offset, got);
+    return got;
+}
+
+std::string_view block_rules::line_end() const {
+    return what_ == conversion::marks_only ? file_line_end : line_terminator;
+}
+
+std::size_t block_rules::first_cut(std::string_view window, std::size_t from,
+                                   std::size_t to) const {
+    from = std::max<std::size_t>(from, 2);  // the byte before a LF may be its CR
+    to = std::min(to, window.size() + 1);
+    for (std::size_t at = from - 1; at + 1 < to;) {
+        const std::size_t hit = find_line_end(window, at);
+        if (hit + 1 >= to) break;
+        const std::size_t cut = hit + 1;
+        at = cut;
+        std::size_t content_end = hit;
+        if (window[hit] == cr) {
+            if (cut < window.size() && window[cut] == lf) continue;  // the LF ends the line
+        } else if (window[hit - 1] == cr) {
+            content_end = hit - 1;
+        }
+        if (ends_block(window, content_end, false)) return cut;
+    }
+    return none;
+}
+
+bool block_rules::surely_within_colour_limit(std::string_view bytes) const {
+    const text::mark_character& colour_mark = text::mark_of(text::mark_role::colour_open);
+    const std::string_view mark =
+        encoding_ == text::encoding::utf8 ? colour_mark.utf8 : colour_mark.cp932;
+    const char* in = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t marks = 0;
+    // The line end at `at`, CR or LF: where the conversion surely ends a line there, the
+    // count starts again.
+    auto line_end = [&](std::size_t at) {
+        if (in[at] == cr && at + 1 < size && in[at + 1] == lf) return;  // the LF ends it
+        const std::size_t content_end = in[at] == lf && at > 0 && in[at - 1] == cr ? at - 1 : at;
+        if (ends_block(bytes, content_end)) marks = 0;
+    };
+    auto starts_mark = [&](std::size_t at) {
+        return size - at >= mark.size() && std::memcmp(in + at, mark.data(), mark.size()) == 0;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time; most hold no mark, and their line ends matter only after one.
+    const __m128i first = _mm_set1_epi8(mark[0]);
+    const __m128i second = _mm_set1_epi8(mark[1]);
+    const __m128i third = _mm_set1_epi8(mark.back());
+    const __m128i crs = _mm_set1_epi8(cr);
+    const __m128i lfs = _mm_set1_epi8(lf);
+    const __m128i nuls = _mm_setzero_si128();
+    for (; at + 16 + 2 <= size; at += 16) {
+        auto load = [&](std::size_t from) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+        };
+        const __m128i here = load(at);
+        __m128i starts =
+            _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(load(at + 1), second));
+        if (mark.size() == 3) {
+            starts = _mm_and_si128(starts, _mm_cmpeq_epi8(load(at + 2), third));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, nuls)) != 0) return false;
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(starts));
+        if (marks == 0 && found == 0) continue;
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, crs), _mm_cmpeq_epi8(here, lfs))));
+        for (unsigned events = found | ends; events != 0; events &= events - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(events));
+            if ((found >> bit & 1) != 0) {
+                if (++marks > text::colour_limit) return false;
+            } else {
+                line_end(at + bit);
+            }
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (in[at] == '\0') return false;
+        if (in[at] == cr || in[at] == lf) {
+            line_end(at);
+        } else if (starts_mark(at) && ++marks > text::colour_limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool block_rules::ends_block(std::string_view text, std::size_t content_end,
+                             bool starts_character) const {
+    std::size_t end = content_end;
+    if (what_ == conversion::marks_only) {
+        // The line ends with "<BR>", and file_lines puts CR LF behind it.
+        if (end < html_line_end.size() ||
+            text.substr(end - html_line_end.size(), html_line_end.size()) != html_line_end) {
+            return false;
+        }
+        end -= html_line_end.size();
+    }
+    // In UTF-8 every "<" starts a character.
+    if (encoding_ == text::encoding::utf8) return true;
+    // In code page 932 the "<" starts a character where the lead bytes right before it pair up
+    // (the byte after one that is no lead byte always starts a character). A NUL among them
+    // would be dropped, joining them to the bytes before it: such a line ends no block.
+    std::size_t leads = 0;
+    while (true) {
+        if (end == 0) {
+            if (!starts_character) return false;
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[end - 1]);
+        if (byte == 0) return false;
+        if (!text::is_lead_byte(byte)) break;
+        ++leads;
+        --end;
+    }
+    return leads % 2 == 0;
+}
+
+block_reader::block_reader(byte_source& source, const block_rules& rules, std::size_t chunk_size,
+                           std::size_t longest_line)
+    : source_(source),
+      rules_(rules),
+      size_(source.size()),
+      chunk_(std::max<std::size_t>(std::min(chunk_size, longest_line), 1)),
+      line_limit_(longest_line) {}
+
+void block_reader::read(std::size_t index, block& b) const {
+    read_block(index, b);
+    // Only a block longer than the limit can hold a line longer than it.
+    if (b.end - b.begin > line_limit_) check_lines(b);
+}
+
+void block_reader::read_block(std::size_t index, block& b) const {
+    const std::size_t from = index * chunk_;
+    // Room once for a usual block: fresh room costs a page fault for every page.
+    b.window.reserve(chunk_ + 4096 + 64);
+    b.window.resize(0);
+    b.begin = b.end = 0;
+    b.start = from;
+    b.first = index == 0;
+    b.last = false;
+    // The chunk, and the bytes that settle the places near its end.
+    const bool reaches_end = extend(b, from, std::min(size_ - from, chunk_ + 3));
+    // The last chunk; before it, a block ends where the next one starts.
+    const bool whole = reaches_end && (from + chunk_ >= size_ || b.window.size() < chunk_);
+    if (!b.first) {
+        b.begin = rules_.first_cut(b.window.view(), 0, chunk_ + 2);
+        if (b.begin == none) {
+            b.begin = b.end = 0;
+            return;
+        }
+        b.start = from + b.begin;
+    }
+    if (whole) {
+        b.end = b.window.size();
+        b.last = true;
+        return;
+    }
+    // The end: the start of the next chunk's block, however far a long line takes it. Most
+    // lines end within a few bytes of the chunk's end. The start of the last line read so far is
+    // found from the block's start, where every place is settled: a long line is refused as soon
+    // as it is longer than the limit, before more of it is read.
+    std::size_t line_start = b.begin;
+    std::size_t scanned = b.begin;
+    for (std::size_t next = chunk_;; next += chunk_) {
+        for (const std::size_t reach : {std::min<std::size_t>(4096, chunk_), chunk_}) {
+            const bool at_end = extend(b, from, next + reach + 3);
+            const std::string_view rest = b.window.view().substr(next);
+            // Without the byte after it, a last CR may be the first half of a CR LF.
+            const std::size_t to = std::min(reach + 2, at_end ? rest.size() + 1 : rest.size());
+            const std::size_t cut = rules_.first_cut(rest, 0, to);
+            if (cut != none) {
+                b.end = next + cut;
+                return;
+            }
+            if (at_end && rest.size() <= reach + 2) {
+                b.end = b.window.size();
+                b.last = true;
+                return;
+            }
+        }
+        const std::string_view window = b.window.view();
+        for (std::size_t cut = rules_.first_cut(window, scanned + 1, window.size()); cut != none;
+             cut = rules_.first_cut(window, cut + 1, window.size())) {
+            line_start = cut;
+        }
+        scanned = std::max(line_start, window.size() - std::min<std::size_t>(window.size(), 2));
+        // Its terminator may lie among the last bytes read.
+        if (window.size() - line_start > line_limit_ + terminator_reach) throw too_long();
+    }
+}
+
+input_failure block_reader::too_long() const {
+    return input_failure{"it holds a line of more than " + size_text(line_limit_) +
+                         ", more than the converter holds"};
+}
+
+// Refuses a line of the conversion in the block whose bytes before its terminator are more than
+// the limit.
+void block_reader::check_lines(const block& b) const {
+    const std::size_t end = b.end;
+    const std::string_view window = b.window.view().substr(0, end);
+    std::size_t start = b.begin;
+    while (start < end) {
+        const std::size_t cut = rules_.first_cut(window, start + 1, end + 1);
+        const std::size_t line_end = cut == none ? end : cut;
+        std::size_t content_end = line_end;
+        // The line's terminator as the file holds it, where it has one.
+        if (content_end > start && window[content_end - 1] == '\n') --content_end;
+        if (content_end > start && window[content_end - 1] == '\r') --content_end;
+        if (rules_.what() == conversion::marks_only &&
+            window.substr(start, content_end - start).ends_with(html_line_end)) {
+            content_end -= html_line_end.size();
+        }
+        if (content_end - start > line_limit_) throw too_long();
+        start = line_end;
+    }
+}
+
+// Makes the window hold `length` bytes from `from`, or up to the end; true where it reaches
+// the end.
+bool block_reader::extend(block& b, std::size_t from, std::size_t length) const {
+    const std::size_t used = b.window.size();
+    if (length <= used) return from + used >= size_;
+    b.window.resize(length);
+    const std::size_t got = source_.read_at(from + used, b.window.data() + used, length - used);
+    b.window.resize(used + got);
+    return got < length - used || from + b.window.size() >= size_;
+}
+
+namespace {
+
+// The line ends of `bytes`, the first LF of which follows a CR where `after_cr`.
+std::size_t line_ends_of(std::string_view bytes, bool after_cr) {
+    std::size_t ends = 0;
+    for (std::size_t i = text::find_line_rule_byte(bytes, 0); i < bytes.size();
+         i = text::find_line_rule_byte(bytes, i + 1)) {
+        const char byte = bytes[i];
+        if (byte == cr || (byte == lf && !(i > 0 ? bytes[i - 1] == cr : after_cr))) ++ends;
+    }
+    return ends;
+}
+
+}  // namespace
+
+std::size_t line_ends_before(byte_source& source, std::size_t count) {
+    text::byte_buffer buffer(large_memory());
+    buffer.resize(std::size_t{1} << 20);
+    std::size_t ends = 0;
+    bool after_cr = false;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t got =
+            source.read_at(at, buffer.data(), std::min(count - at, buffer.size()));
+        if (got == 0) break;
+        at += got;
+        const std::string_view bytes(buffer.data(), got);
+        ends += line_ends_of(bytes, after_cr);
+        after_cr = bytes.back() == cr;
+    }
+    return ends;
+}
+
+std::size_t line_ends_in(std::string_view bytes) {
+    return line_ends_of(bytes, false);
+}
+
+}  // namespace bidloom::cli
