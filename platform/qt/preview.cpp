@@ -265,6 +265,10 @@ class preview_window final : public QWidget {
         left_out_->show();
     }
 
+  public:
+    bool redraw_due() const { return due_; }
+
+  private:
     window::parts& parts_;
     QTextEdit* view_ = nullptr;
     QCheckBox* phone_ = nullptr;
@@ -310,6 +314,11 @@ QCheckBox* preview_phone_width(QWidget* preview) {
 QListWidget* preview_warnings(QWidget* preview) {
     const preview_window* p = as_preview(preview);
     return p != nullptr ? p->warnings() : nullptr;
+}
+
+bool preview_redraw_due(QWidget* preview) {
+    const preview_window* p = as_preview(preview);
+    return p != nullptr && p->redraw_due();
 }
 
 QLabel* preview_left_out(QWidget* preview) {

@@ -36,5 +36,8 @@ QTextEdit* preview_text_view(QWidget* preview);
 QCheckBox* preview_phone_width(QWidget* preview);
 QListWidget* preview_warnings(QWidget* preview);
 QLabel* preview_left_out(QWidget* preview);
+// Whether a redraw waits: after a long one, the next waits as long again, so that what the preview
+// shows is that of the box a moment ago.
+bool preview_redraw_due(QWidget* preview);
 
 }  // namespace bidloom::platform::qt

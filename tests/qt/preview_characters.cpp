@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
         // A new title, which the preview follows as it follows a change of mode.
         window.set_text(window.form(), "file " + std::to_string(number));
         window.process_pending();
+        // On a busy machine a redraw takes long, and the next one waits as long again.
+        while (bidloom::platform::qt::preview_redraw_due(preview)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         std::printf("# %s\n", name);
         std::fflush(stdout);
         print_characters(*view);
