@@ -143,14 +143,20 @@ bool set_deleted(HANDLE file, bool deleted) {
                                       sizeof disposition) != 0;
 }
 
-// Moves the open file out of the way, under a name of the program's own in its folder, to be
-// deleted with its handle.
-bool set_aside(HANDLE file, const std::wstring& folder) {
+// Moves the open file out of the way, under a name of the program's own in its folder: that name,
+// or none where it cannot be moved.
+std::wstring move_to_own_name(HANDLE file, const std::wstring& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (rename_open_file(file, own_name(folder))) return set_deleted(file, true);
+        std::wstring name = own_name(folder);
+        if (rename_open_file(file, name)) return name;
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return false;
+    return {};
+}
+
+// Moves the open file out of the way, to be deleted with its handle.
+bool set_aside(HANDLE file, const std::wstring& folder) {
+    return !move_to_own_name(file, folder).empty() && set_deleted(file, true);
 }
 
 // The file at the end of the name's chain of symbolic links, where the name is one and its file
@@ -195,8 +201,11 @@ class staged final : public staged_file {
 };
 
 // The old content of a file while its new content takes the file's place: moved aside by its
-// handle (which lets others go on reading it) to a name of the program's own, to be deleted with
-// the handle; put back should the pair fail.
+// handle (which lets others go on reading it) to a name of the program's own, put back should the
+// pair fail, and deleted with the handle only once the pair is in place. Until then it is no file
+// to be deleted, so a run killed between the steps leaves the old content under that name rather
+// than neither content: the system deletes a file whose deletion is pending with the killed
+// process, and the new content is such a file until it is in its place.
 class old_file {
   public:
     old_file() = default;
@@ -250,19 +259,37 @@ class old_file {
 
     DWORD move_aside(const std::wstring& folder) {
         DWORD error = ERROR_SUCCESS;
-        if (retrying([&] { return set_aside(held_, folder); }, error)) return ERROR_SUCCESS;
-        return error;
+        const bool moved = retrying(
+            [&] {
+                aside_ = move_to_own_name(held_, folder);
+                return !aside_.empty();
+            },
+            error);
+        return moved ? ERROR_SUCCESS : error;
     }
 
     // The old file in its place again.
     bool put_back(const std::wstring& target) {
+        if (aside_.empty()) return true;
         DWORD ignored = ERROR_SUCCESS;
-        return retrying([&] { return rename_open_file(held_, target); }, ignored) &&
-               set_deleted(held_, false);
+        if (!retrying([&] { return rename_open_file(held_, target); }, ignored)) return false;
+        aside_.clear();
+        return true;
+    }
+
+    // The new content is in its place: the old one goes with its handle, or, where the file
+    // system has no deletion by the handle, by the name of the program's own that it was given.
+    void discard() {
+        if (aside_.empty() || set_deleted(held_, true)) return;
+        CloseHandle(held_);
+        held_ = INVALID_HANDLE_VALUE;
+        DeleteFileW(aside_.c_str());
     }
 
   private:
     HANDLE held_ = INVALID_HANDLE_VALUE;
+    // The name of the program's own that the old file has while it is aside; empty otherwise.
+    std::wstring aside_;
 };
 
 // The staged file, once in its place, out of the way again: to be deleted with its handle, or back
@@ -418,7 +445,8 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
         if (take_back(first) && old_first.exists()) old_first.put_back(first.target);
         throw pair_failure(system_failure(error), true);
     }
-    // The old files go with their handles.
+    old_first.discard();
+    old_second.discard();
 }
 
 void replace_file(const std::filesystem::path& file, std::string_view bytes) {
@@ -426,6 +454,7 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     old_file old;
     if (const DWORD error = place(static_cast<staged&>(*new_content), old); error != ERROR_SUCCESS)
         throw system_failure(error);
+    old.discard();
 }
 
 bool may_create_files_in(const std::wstring& folder) {

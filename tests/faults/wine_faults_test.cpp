@@ -319,6 +319,50 @@ TEST_F(wine_faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
     SetFileAttributesW(in_folder("BDL1.TMP").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A run killed between the two replacements (here while another program holds bdl_html.txt and the
+// second is tried again) loses nothing: the new text is in its place, the old HTML in its own, and
+// the old text stays in the folder under a name of the program's own, not deleted with the run.
+TEST_F(wine_faults, a_run_killed_between_the_two_replacements_keeps_the_old_text) {
+    write_file(in_folder("bdl_text.txt"), "earlier text");
+    write_file(in_folder("bdl_html.txt"), "earlier html");
+    holder html_held(L"file \"" + in_folder("bdl_html.txt").native() + L"\"");
+    ASSERT_TRUE(html_held.holds());
+    holder killed(L"replacing \"" + in_folder("bdl_text.txt").native() + L"\" \"" +
+                  in_folder("bdl_html.txt").native() + L"\"");
+    ASSERT_TRUE(killed.holds());
+    // Read as the other program shares it until the pair is in place, deletion included.
+    const auto first_content = [&] {
+        HANDLE text = CreateFileW(in_folder("bdl_text.txt").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (text == INVALID_HANDLE_VALUE) return std::string();
+        std::string bytes(64, '\0');
+        DWORD got = 0;
+        ReadFile(text, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+        CloseHandle(text);
+        bytes.resize(got);
+        return bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (first_content() != "the first file's new content" &&
+           std::chrono::steady_clock::now() < deadline) {
+        Sleep(5);
+    }
+    ASSERT_EQ(first_content(), "the first file's new content");
+    killed.kill();
+    html_held.finish();
+
+    EXPECT_EQ(file("bdl_html.txt"), "earlier html");
+    auto left = byte_for_byte(folder.path());
+    EXPECT_EQ(left.erase(L"bdl_text.txt"), 1u);
+    EXPECT_EQ(left.erase(L"bdl_html.txt"), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    const std::wstring& kept = left.begin()->first;
+    EXPECT_TRUE(kept.starts_with(L"bidloom-") && kept.ends_with(L".tmp") && kept.size() == 28)
+        << std::filesystem::path(kept).string();
+    EXPECT_TRUE(left.begin()->second.ends_with(": earlier text")) << left.begin()->second;
+}
+
 // bdl_text.txt and bdl_html.txt as symbolic links into another folder (the system's own under
 // Wine) stay links; the files they name get the new pair, and nothing else appears there.
 TEST_F(wine_faults, confirm_writes_through_links_and_keeps_them) {
