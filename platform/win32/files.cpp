@@ -107,6 +107,32 @@ std::wstring comparable_folder(std::wstring name) {
         const DWORD length = GetLongPathNameW(name.c_str(), long_name.data(), long_needed);
         if (length > 0 && length < long_needed) name = long_name.substr(0, length);
     }
+    // A folder that exists, by the name the system gives it at the end of every link, junction
+    // and drive of another letter for it (subst, or under Wine the Z: drive over the others).
+    const file_handle opened(
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (opened.handle != INVALID_HANDLE_VALUE) {
+        std::wstring resolved(MAX_PATH, L'\0');
+        DWORD length = GetFinalPathNameByHandleW(
+            opened.handle, resolved.data(), static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+        if (length >= resolved.size()) {
+            resolved.resize(length + 1);
+            length =
+                GetFinalPathNameByHandleW(opened.handle, resolved.data(),
+                                          static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+        }
+        if (length > 0 && length < resolved.size()) {
+            resolved.resize(length);
+            if (resolved.starts_with(L"\\\\?\\UNC\\")) {
+                name = L"\\" + resolved.substr(7);
+            } else if (resolved.starts_with(L"\\\\?\\")) {
+                name = resolved.substr(4);
+            } else {
+                name = resolved;
+            }
+        }
+    }
     std::replace(name.begin(), name.end(), L'/', L'\\');
     if (name.empty() || name.back() != L'\\') name += L'\\';
     return name;

@@ -228,8 +228,24 @@ std::wstring known_folder(REFKNOWNFOLDERID id) {
     return folder;
 }
 
-// A program under "Program Files" is installed however the folder's name is spelt; one beside it
-// or elsewhere is not.
+// Under Wine, the name of a folder on the Z: drive, which shows the whole Unix file system and so
+// every other drive's folders once more; empty elsewhere.
+std::wstring through_the_unix_drive(const std::wstring& folder) {
+    using unix_name_of = char* (*)(const wchar_t*);
+    const auto unix_name = reinterpret_cast<unix_name_of>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return {};
+    char* name = unix_name(folder.c_str());
+    if (name == nullptr) return {};
+    std::wstring through = L"Z:";
+    for (const char* at = name; *at != '\0'; ++at)
+        through += *at == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*at));
+    HeapFree(GetProcessHeap(), 0, name);
+    return through;
+}
+
+// A program under "Program Files" is installed however the folder's name is spelt, or by whatever
+// other name the system reaches it; one beside it or elsewhere is not.
 TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
     const std::wstring programs = known_folder(FOLDERID_ProgramFiles);
     const std::wstring programs_x86 = known_folder(FOLDERID_ProgramFilesX86);
@@ -257,6 +273,10 @@ TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
     if (!programs_x86.empty()) examples.push_back({programs_x86 + L"\\Bidloom\\", true});
     if (short_length > 0 && short_length < MAX_PATH) {
         examples.push_back({std::wstring(short_name) + L"\\", true});
+    }
+    if (const std::wstring unix_drive = through_the_unix_drive(programs); !unix_drive.empty()) {
+        examples.push_back({unix_drive + L"\\", true});
+        examples.push_back({unix_drive + L" Old\\", false});
     }
     for (const example& each : examples) {
         EXPECT_EQ(is_installed_copy(each.folder), each.installed) << narrow_for_trace(each.folder);
