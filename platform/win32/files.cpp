@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <bcrypt.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winternl.h>
 
@@ -226,6 +227,31 @@ class staged final : public staged_file {
     }
 };
 
+// The access list of a security descriptor, or of an open file, in the system's text for it
+// (inherited entries and protection included); empty where there is none to read.
+std::wstring access_list_in(PSECURITY_DESCRIPTOR descriptor) {
+    wchar_t* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return {};
+    }
+    std::wstring list(text);
+    LocalFree(text);
+    return list;
+}
+
+std::wstring access_list_of(HANDLE file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::wstring text = access_list_in(descriptor);
+    LocalFree(descriptor);
+    return text;
+}
+
 // The old content of a file while its new content takes the file's place: moved aside by its
 // handle (which lets others go on reading it) to a name of the program's own, put back should the
 // pair fail, and deleted with the handle only once the pair is in place. Until then it is no file
@@ -271,14 +297,24 @@ class old_file {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         if (GetSecurityInfo(held_, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                             &list, nullptr, &descriptor) == ERROR_SUCCESS) {
-            SECURITY_DESCRIPTOR_CONTROL control = 0;
-            DWORD revision = 0;
-            GetSecurityDescriptorControl(descriptor, &control, &revision);
-            const SECURITY_INFORMATION what =
-                DACL_SECURITY_INFORMATION |
-                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
-            SetSecurityInfo(replacement, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+            // Most often the new file has from its folder the very list that the old one had, and
+            // is left as it is. Otherwise it gets the old list written as it is, its inherited
+            // entries and protection included, as a backup puts one back. (Wine keeps a file's
+            // access as its Unix permissions, and makes a file that SetSecurityInfo is given any
+            // list rwxrwxr-x; the list written as it is keeps a private file private there too.)
+            if (access_list_of(replacement) != access_list_in(descriptor)) {
+                SECURITY_DESCRIPTOR_CONTROL control = 0;
+                DWORD revision = 0;
+                GetSecurityDescriptorControl(descriptor, &control, &revision);
+                constexpr SECURITY_DESCRIPTOR_CONTROL inheritance =
+                    SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+                SECURITY_DESCRIPTOR kept{};
+                if (InitializeSecurityDescriptor(&kept, SECURITY_DESCRIPTOR_REVISION) &&
+                    SetSecurityDescriptorDacl(&kept, list != nullptr, list, FALSE) &&
+                    SetSecurityDescriptorControl(&kept, inheritance, control & inheritance)) {
+                    SetKernelObjectSecurity(replacement, DACL_SECURITY_INFORMATION, &kept);
+                }
+            }
             LocalFree(descriptor);
         }
     }

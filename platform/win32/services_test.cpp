@@ -2,7 +2,9 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <aclapi.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,57 @@ TEST_F(ServicesTest, AReplacedFileKeepsItsAttributes) {
     replace_file(file, "new");
     EXPECT_EQ(content_of(file), "new");
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+// A file's access list in the system's text for it; empty where it cannot be read.
+std::wstring access_list(const fs::path& file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
+    }
+    wchar_t* text = nullptr;
+    std::wstring result;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+// A file that only its owner may open (a list of that one entry, protected from the folder's)
+// keeps that list when it is replaced: nobody else may read the new content either. (Under Wine
+// the list is the file's Unix permissions, rwx for the owner and nothing for the others.)
+TEST_F(ServicesTest, AReplacedPrivateFileKeepsItsAccessList) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "old");
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(TOKEN_USER) unsigned char user[256] = {};
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+    CloseHandle(token);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid));
+    const std::wstring only_the_owner = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        only_the_owner.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    ASSERT_TRUE(SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+    LocalFree(descriptor);
+    const std::wstring before = access_list(file);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.find(L";WD)"), std::wstring::npos) << narrow_for_trace(before);
+
+    replace_file(file, "new");
+
+    EXPECT_EQ(content_of(file), "new");
+    EXPECT_EQ(access_list(file), before) << narrow_for_trace(access_list(file));
     EXPECT_EQ(files_in_folder(), 1u);
 }
 
