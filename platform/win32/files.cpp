@@ -459,6 +459,12 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
     result->target = final_name(absolute_name(file));
     const DWORD attributes = GetFileAttributesW(result->target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A name that the system finds but cannot tell the attributes of is no file that a content
+    // can take the place of: under Wine a FIFO or a device of the system underneath (a link to
+    // /dev/null among them), which the system answers with ERROR_INVALID_PARAMETER, as the loader
+    // refuses to read one. Opened, a FIFO could keep the program waiting for a writer.
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        throw last_error_failure();
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw system_failure(ERROR_ACCESS_DENIED);
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
