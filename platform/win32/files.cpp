@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/failure.hpp"
 #include "platform/win32/system_text.hpp"
@@ -547,6 +549,14 @@ bool may_create_files_in(const std::wstring& folder) {
 
 bool is_installed_copy(const std::wstring& program_folder) {
     const std::wstring folder = comparable_folder(program_folder);
+    const auto same = [](std::wstring_view a, std::wstring_view b) {
+        return a.size() == b.size() &&
+               CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    // The names of the folders for programs, which installers give such a folder on any drive
+    // (D:\Program Files\ for programs installed there), and the system's own, by whatever name.
+    std::vector<std::wstring> names = {L"Program Files", L"Program Files (x86)"};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
         PWSTR found = nullptr;
@@ -554,12 +564,24 @@ bool is_installed_copy(const std::wstring& program_folder) {
         std::wstring installed;
         if (SUCCEEDED(result) && found != nullptr) installed = comparable_folder(found);
         CoTaskMemFree(found);
-        if (!installed.empty() && folder.size() >= installed.size() &&
-            CompareStringOrdinal(folder.c_str(), static_cast<int>(installed.size()),
-                                 installed.c_str(), static_cast<int>(installed.size()),
-                                 TRUE) == CSTR_EQUAL) {
+        if (installed.empty()) continue;
+        if (folder.size() >= installed.size() &&
+            same(std::wstring_view(folder).substr(0, installed.size()), installed)) {
             return true;
         }
+        const std::wstring_view name = std::wstring_view(installed).substr(
+            0, installed.size() - 1);  // without the separator at the end
+        names.emplace_back(name.substr(name.find_last_of(L'\\') + 1));
+    }
+    for (std::size_t start = 0; start < folder.size();) {
+        const std::size_t end = folder.find(L'\\', start);
+        const std::wstring_view part =
+            std::wstring_view(folder).substr(start, end == std::wstring::npos ? end : end - start);
+        for (const std::wstring& name : names) {
+            if (same(part, name)) return true;
+        }
+        if (end == std::wstring::npos) break;
+        start = end + 1;
     }
     return false;
 }

@@ -298,7 +298,8 @@ std::wstring through_the_unix_drive(const std::wstring& folder) {
 }
 
 // A program under "Program Files" is installed however the folder's name is spelt, or by whatever
-// other name the system reaches it; one beside it or elsewhere is not.
+// other name the system reaches it, and so is one in a folder of that name on another drive; one
+// beside it or elsewhere is not.
 TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
     const std::wstring programs = known_folder(FOLDERID_ProgramFiles);
     const std::wstring programs_x86 = known_folder(FOLDERID_ProgramFilesX86);
@@ -321,6 +322,12 @@ TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
         {programs + L" Old\\Bidloom\\", false},
         {programs.substr(0, programs.size() - 1) + L"\\", false},
         {L"C:\\Tools\\Bidloom\\", false},
+        // A folder for programs on another drive, as installers make one there.
+        {L"D:\\Program Files\\Bidloom\\", true},
+        {L"E:\\program files (x86)\\Vendor\\Bidloom\\", true},
+        {L"D:\\Program Files Old\\Bidloom\\", false},
+        {L"D:\\ProgramFiles\\Bidloom\\", false},
+        {L"D:\\Shop\\Program Files.txt\\", false},
         {fs::temp_directory_path().native() + L"Bidloom\\", false},
     };
     if (!programs_x86.empty()) examples.push_back({programs_x86 + L"\\Bidloom\\", true});
