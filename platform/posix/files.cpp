@@ -537,9 +537,26 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
     return result;
 }
 
+namespace {
+
+// Whether the two new contents are to take one and the same place: the same name in the same
+// folder, reached by another name (bdl_html.txt a link to bdl_text.txt).
+bool one_place(const staged& first, const staged& second) {
+    if (first.target.filename() != second.target.filename()) return false;
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.folder.c_str(), &a) == 0 && ::stat(second.folder.c_str(), &b) == 0 &&
+           same_file(a, b);
+}
+
+}  // namespace
+
 void replace_pair(staged_file& first_file, staged_file& second_file) {
     auto& first = static_cast<staged&>(first_file);
     auto& second = static_cast<staged&>(second_file);
+    // One file cannot hold both contents: the second would take the place of the first, and the
+    // first would be lost where both were reported written. Refused before either is in place.
+    if (one_place(first, second)) throw pair_failure(failure_of(EBUSY), true);
     std::optional<old_first_file> old;
     try {
         first.give_name();

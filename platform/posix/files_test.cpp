@@ -373,6 +373,33 @@ TEST_P(replacing, a_linked_file_stays_a_link_and_the_file_it_names_takes_the_con
     EXPECT_EQ(names_in("other"), std::vector<std::string>{"page.html"});
 }
 
+// Both names reaching one file (bdl_html.txt a link to bdl_text.txt, by any name of the folder)
+// cannot hold the pair: it is refused as the second file's, before either is replaced, and the
+// file and the link stay as they were.
+TEST_P(replacing, a_pair_whose_names_reach_one_file_is_refused_and_both_stay) {
+    fs::create_directories(at("shop"));
+    fs::create_symlink("shop", at("linked-shop"));
+    write(at("shop/listing.txt"), "earlier text");
+    fs::create_symlink("shop/listing.txt", at("bdl_text.txt"));
+    fs::create_symlink("linked-shop/./listing.txt", at("bdl_html.txt"));
+    {
+        const auto first = stage_file(at("bdl_text.txt"), "new text");
+        const auto second = stage_file(at("bdl_html.txt"), "new html");
+        try {
+            replace_pair(*first, *second);
+            FAIL() << "one file took both contents";
+        } catch (const pair_failure& error) {
+            EXPECT_TRUE(error.second);
+            EXPECT_EQ(error.error_number, EBUSY);
+        }
+    }
+    EXPECT_EQ(content(at("shop/listing.txt")), "earlier text");
+    EXPECT_EQ(fs::read_symlink(at("bdl_html.txt")), "linked-shop/./listing.txt");
+    EXPECT_EQ(names_in("shop"), std::vector<std::string>{"listing.txt"});
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt", "linked-shop", "shop"}));
+}
+
 TEST_P(replacing, a_failed_pair_puts_back_the_file_that_the_first_link_names) {
     fs::create_directories(at("elsewhere"));
     write(at("elsewhere/listing.txt"), "earlier text");
