@@ -59,8 +59,9 @@ class services {
     // that is a symbolic link stays one: the file it names takes the new content, in its own
     // folder. The new file is one that a killed run does not leave behind (one without a name, or
     // one the system deletes with the program), and nothing else in the folder is touched: no file
-    // is ever removed by its name. A file that may not be replaced (read-only, say) is refused
-    // before anything is written.
+    // is ever removed by its name. A file that may not be replaced (read-only, say), and one that
+    // is no ordinary file (a FIFO, a device, or a link to one), is refused before anything is
+    // written.
     virtual std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file,
                                                     std::string_view bytes) = 0;
 

@@ -62,6 +62,16 @@ check_version() {
         fail "$name --version printed '$line', not '$name $version'"
 }
 
+# Checks that --help names the one folder where 確認 writes the files (Windows' name of it).
+check_help() {
+    local program=$1 expected=$2 said status=0
+    said=$(timeout 30 wine "$program" --help </dev/null | tr -d '\r') || status=$?
+    [ $status -eq 0 ] || fail "bidloom --help ended with status $status"
+    grep -q '^Usage: bidloom.exe' <<<"$said" || fail "bidloom --help printed no usage: $said"
+    [ "$(tail -n 1 <<<"$said")" = "  $expected" ] ||
+        fail "bidloom --help names '$(tail -n 1 <<<"$said")', not '  $expected'"
+}
+
 start_unpacked() {
     [ -f "$zip" ] || fail "no zip $zip (the package_zip test makes it)"
     command -v wine >/dev/null || fail "wine is not installed"
@@ -75,6 +85,7 @@ start_unpacked() {
 
     need_display
     check_version "$programs/bidloom.exe"
+    check_help "$programs/bidloom.exe" "$(winepath -w "$programs")\\"
     (cd / && exec wine "$programs/bidloom.exe") &
     local pid=$!
     program_pid=$pid
@@ -107,6 +118,7 @@ confirm_in_a_read_only_folder() {
     immutable_folder=$programs
     trap 'chattr -i "$immutable_folder" 2>/dev/null || true; end_program_left_running' EXIT
     touch "$programs/probe" 2>/dev/null && fail "the program folder is still writable"
+    check_help "$programs/bidloom.exe" "$(winepath -w "$data")\\"
 
     (cd / && exec wine "$programs/bidloom.exe" "$(winepath -w "$listing")") &
     local pid=$!

@@ -4,11 +4,13 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.hpp"
@@ -266,6 +268,47 @@ std::filesystem::path link_target(const std::filesystem::path& file) {
     fail(ELOOP);
 }
 
+// The extended attributes of a file (its access control list among them), names and values; none
+// where the file system keeps none.
+using attributes = std::vector<std::pair<std::string, std::string>>;
+
+attributes attributes_of(const std::filesystem::path& file) {
+    attributes found;
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(file.c_str(), nullptr, 0);
+        if (size <= 0) return found;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(file.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return found;
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        const ssize_t size = ::getxattr(file.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) continue;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0) continue;
+        value.resize(static_cast<std::size_t>(got));
+        found.emplace_back(name, std::move(value));
+    }
+    return found;
+}
+
+// What a replacement keeps of the file it replaces: its owner, its permissions and its extended
+// attributes (the access control list among them).
+struct kept_from_old {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    attributes extended;
+};
+
 class staged final : public staged_file {
   public:
     // The file whose place the new content takes, and its folder.
@@ -285,8 +328,9 @@ class staged final : public staged_file {
     }
 
     // The new content, written and synced: an anonymous file where the file system has them,
-    // otherwise a file of the program's own name.
-    void create(mode_t mode, std::string_view bytes) {
+    // otherwise a file of the program's own name. It takes what the old file had (where there is
+    // one and the system lets this user give it), else a new file's mode.
+    void create(const std::optional<kept_from_old>& old, std::string_view bytes) {
         if (ways_to_try().anonymous_files) {
             fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (fd.get() < 0 && !no_anonymous_files(errno)) fail(errno);
@@ -302,7 +346,22 @@ class staged final : public staged_file {
             }
         }
         if (::fstat(fd.get(), &identity) != 0) fail(errno);
-        if (::fchmod(fd.get(), mode) != 0) fail(errno);
+        if (old) {
+            // Root replacing a user's file, or a user whose new files get another group: the file
+            // stays its owner's. Only root may give a file away, so a refusal leaves it this
+            // user's.
+            if ((old->owner != identity.st_uid || old->group != identity.st_gid) &&
+                ::fchown(fd.get(), old->owner, old->group) != 0 && errno != EPERM) {
+                fail(errno);
+            }
+            // After the owner, whose change clears the set-ID bits.
+            if (::fchmod(fd.get(), old->mode) != 0) fail(errno);
+            // Attributes that this user may not set (another's security label, say) are left.
+            for (const auto& [attribute, value] : old->extended)
+                ::fsetxattr(fd.get(), attribute.c_str(), value.data(), value.size(), 0);
+        } else if (::fchmod(fd.get(), new_file_mode()) != 0) {
+            fail(errno);
+        }
         write_all(fd.get(), bytes);
         if (::fsync(fd.get()) != 0) fail(errno);
     }
@@ -460,21 +519,44 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
     // for every user.
     if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) fail(errno);
     struct stat status {};
-    const bool found = ::stat(target.c_str(), &status) == 0;
-    // What rename() would answer only once the new content was written.
-    if (found && S_ISDIR(status.st_mode)) fail(EISDIR);
-    const bool replaces_a_file = found && S_ISREG(status.st_mode);
-    if (replaces_a_file && (status.st_mode & 0222) == 0) fail(EACCES);
-    // The new content keeps the old file's permissions: a private file stays private.
-    const mode_t mode = replaces_a_file ? (status.st_mode & 0777) : new_file_mode();
+    std::optional<kept_from_old> old;
+    if (::stat(target.c_str(), &status) == 0) {
+        // What rename() would answer only once the new content was written.
+        if (S_ISDIR(status.st_mode)) fail(EISDIR);
+        // A FIFO, a device or a socket (a link to /dev/null among them) is no file that a content
+        // can replace: renamed over, it would be gone for everyone.
+        if (!S_ISREG(status.st_mode)) fail(EINVAL);
+        if ((status.st_mode & 0222) == 0) fail(EACCES);
+        // The new content keeps the old file's owner and permissions: a private file stays
+        // private, and a user's file that root replaces stays the user's.
+        old = kept_from_old{status.st_uid, status.st_gid, status.st_mode & 07777,
+                            attributes_of(target)};
+    }
     result->folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    result->create(mode, bytes);
+    result->create(old, bytes);
     return result;
 }
+
+namespace {
+
+// Whether the two new contents are to take one and the same place: the same name in the same
+// folder, reached by another name (bdl_html.txt a link to bdl_text.txt).
+bool one_place(const staged& first, const staged& second) {
+    if (first.target.filename() != second.target.filename()) return false;
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.folder.c_str(), &a) == 0 && ::stat(second.folder.c_str(), &b) == 0 &&
+           same_file(a, b);
+}
+
+}  // namespace
 
 void replace_pair(staged_file& first_file, staged_file& second_file) {
     auto& first = static_cast<staged&>(first_file);
     auto& second = static_cast<staged&>(second_file);
+    // One file cannot hold both contents: the second would take the place of the first, and the
+    // first would be lost where both were reported written. Refused before either is in place.
+    if (one_place(first, second)) throw pair_failure(failure_of(EBUSY), true);
     std::optional<old_first_file> old;
     try {
         first.give_name();

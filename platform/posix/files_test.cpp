@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,9 +28,12 @@ namespace fs = std::filesystem;
 class files_test : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A parameterised test's name holds a "/", which would make the folder a second level
+        // that the end of the test leaves behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         folder_ = fs::temp_directory_path() /
-                  ("bidloom-files-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("bidloom-files-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -146,17 +154,74 @@ TEST_P(replacing, a_new_file_gets_the_mode_of_a_newly_created_one) {
 // A private file stays private, whatever the umask would give a new one.
 TEST_P(replacing, a_replaced_file_keeps_its_permissions) {
     const mode_t mask = ::umask(0);
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{02664}}) {
         const fs::path file = at("kept.txt");
         replace_file(file, "old");
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
         replace_file(file, "new");
         struct stat status {};
         ASSERT_EQ(::stat(file.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, mode) << std::oct << mode;
+        EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
         fs::remove(file);
     }
     ::umask(mask);
+}
+
+// The access list of a file that its owner shares with one more user (setfacl -m u:1000:rw), as
+// the system keeps it: version 2, then tag, permissions and user of each entry.
+std::string shared_access_list() {
+    struct entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    const entry entries[] = {
+        {0x01, 6, none}, {0x02, 6, 1000}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    std::string list("\x02\0\0\0", 4);
+    for (const entry& each : entries)
+        list.append(reinterpret_cast<const char*>(&each), sizeof each);
+    return list;
+}
+
+std::string attribute(const fs::path& file, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(file.c_str(), name, value.data(), value.size());
+    if (size < 0) return "(none)";
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+// The user that the access list names keeps the access, the user's own attributes stay, and a
+// file that root replaces stays its owner's.
+TEST_P(replacing, a_replaced_file_keeps_its_access_list_attributes_and_owner) {
+    const fs::path file = at("bdl_text.txt");
+    write(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    const std::string list = shared_access_list();
+    if (::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+    }
+    ASSERT_EQ(::setxattr(file.c_str(), "user.origin", "auction", 7, 0), 0);
+    constexpr uid_t seller = 65534;
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(::chown(file.c_str(), seller, seller), 0);
+    }
+
+    replace_file(file, "new");
+
+    EXPECT_EQ(content(file), "new");
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), list);
+    EXPECT_EQ(attribute(file, "user.origin"), "auction");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    if (as_root) {
+        EXPECT_EQ(status.st_uid, seller);
+        EXPECT_EQ(status.st_gid, seller);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
 }
 
 TEST_P(replacing, a_read_only_file_stays_and_the_refusal_is_reported) {
@@ -172,6 +237,40 @@ TEST_P(replacing, a_read_only_file_stays_and_the_refusal_is_reported) {
     }
     EXPECT_EQ(content(file), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"bdl_text.txt"});
+}
+
+// A FIFO, a device or a link to one (bdl_text.txt -> /dev/null) takes no content in place of its
+// own: renamed over, it would be gone, for root /dev/null for every program. It is refused and
+// stays as it was.
+TEST_P(replacing, a_fifo_a_device_or_a_link_to_one_is_refused_and_stays) {
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0644), 0);
+    fs::create_symlink("pipe", at("bdl_html.txt"));
+    ASSERT_EQ(::mkfifo(at("bdl_text.txt").c_str(), 0644), 0);
+    std::vector<std::string> expected{"bdl_html.txt", "bdl_text.txt", "pipe"};
+    std::vector<const char*> refused{"bdl_text.txt", "bdl_html.txt"};
+    // Only root makes devices: a second /dev/null, and a link to it.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(at("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        fs::create_symlink(at("null"), at("linked.txt"));
+        expected = {"bdl_html.txt", "bdl_text.txt", "linked.txt", "null", "pipe"};
+        refused.push_back("linked.txt");
+        refused.push_back("null");
+    }
+    for (const char* name : refused) {
+        try {
+            replace_file(at(name), "new");
+            ADD_FAILURE() << name << " was replaced";
+        } catch (const failure& error) {
+            EXPECT_EQ(error.error_number, EINVAL) << name;
+        }
+    }
+    EXPECT_EQ(fs::status(at("bdl_text.txt")).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(at("pipe")).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink(at("bdl_html.txt")), "pipe");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(fs::status(at("null")).type(), fs::file_type::character);
+    }
+    EXPECT_EQ(names(), expected);
 }
 
 TEST_P(replacing, a_failed_replacement_removes_its_temporary_file) {
@@ -276,6 +375,33 @@ TEST_P(replacing, a_linked_file_stays_a_link_and_the_file_it_names_takes_the_con
                                                  "elsewhere", "other"}));
     EXPECT_EQ(names_in("elsewhere"), std::vector<std::string>{"listing.txt"});
     EXPECT_EQ(names_in("other"), std::vector<std::string>{"page.html"});
+}
+
+// Both names reaching one file (bdl_html.txt a link to bdl_text.txt, by any name of the folder)
+// cannot hold the pair: it is refused as the second file's, before either is replaced, and the
+// file and the link stay as they were.
+TEST_P(replacing, a_pair_whose_names_reach_one_file_is_refused_and_both_stay) {
+    fs::create_directories(at("shop"));
+    fs::create_symlink("shop", at("linked-shop"));
+    write(at("shop/listing.txt"), "earlier text");
+    fs::create_symlink("shop/listing.txt", at("bdl_text.txt"));
+    fs::create_symlink("linked-shop/./listing.txt", at("bdl_html.txt"));
+    {
+        const auto first = stage_file(at("bdl_text.txt"), "new text");
+        const auto second = stage_file(at("bdl_html.txt"), "new html");
+        try {
+            replace_pair(*first, *second);
+            FAIL() << "one file took both contents";
+        } catch (const pair_failure& error) {
+            EXPECT_TRUE(error.second);
+            EXPECT_EQ(error.error_number, EBUSY);
+        }
+    }
+    EXPECT_EQ(content(at("shop/listing.txt")), "earlier text");
+    EXPECT_EQ(fs::read_symlink(at("bdl_html.txt")), "linked-shop/./listing.txt");
+    EXPECT_EQ(names_in("shop"), std::vector<std::string>{"listing.txt"});
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"bdl_html.txt", "bdl_text.txt", "linked-shop", "shop"}));
 }
 
 TEST_P(replacing, a_failed_pair_puts_back_the_file_that_the_first_link_names) {

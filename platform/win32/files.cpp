@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <bcrypt.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winternl.h>
 
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/failure.hpp"
 #include "platform/win32/system_text.hpp"
@@ -107,6 +110,32 @@ std::wstring comparable_folder(std::wstring name) {
         const DWORD length = GetLongPathNameW(name.c_str(), long_name.data(), long_needed);
         if (length > 0 && length < long_needed) name = long_name.substr(0, length);
     }
+    // A folder that exists, by the name the system gives it at the end of every link, junction
+    // and drive of another letter for it (subst, or under Wine the Z: drive over the others).
+    const file_handle opened(
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (opened.handle != INVALID_HANDLE_VALUE) {
+        std::wstring resolved(MAX_PATH, L'\0');
+        DWORD length = GetFinalPathNameByHandleW(
+            opened.handle, resolved.data(), static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+        if (length >= resolved.size()) {
+            resolved.resize(length + 1);
+            length =
+                GetFinalPathNameByHandleW(opened.handle, resolved.data(),
+                                          static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+        }
+        if (length > 0 && length < resolved.size()) {
+            resolved.resize(length);
+            if (resolved.starts_with(L"\\\\?\\UNC\\")) {
+                name = L"\\" + resolved.substr(7);
+            } else if (resolved.starts_with(L"\\\\?\\")) {
+                name = resolved.substr(4);
+            } else {
+                name = resolved;
+            }
+        }
+    }
     std::replace(name.begin(), name.end(), L'/', L'\\');
     if (name.empty() || name.back() != L'\\') name += L'\\';
     return name;
@@ -143,14 +172,20 @@ bool set_deleted(HANDLE file, bool deleted) {
                                       sizeof disposition) != 0;
 }
 
-// Moves the open file out of the way, under a name of the program's own in its folder, to be
-// deleted with its handle.
-bool set_aside(HANDLE file, const std::wstring& folder) {
+// Moves the open file out of the way, under a name of the program's own in its folder: that name,
+// or none where it cannot be moved.
+std::wstring move_to_own_name(HANDLE file, const std::wstring& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (rename_open_file(file, own_name(folder))) return set_deleted(file, true);
+        std::wstring name = own_name(folder);
+        if (rename_open_file(file, name)) return name;
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return false;
+    return {};
+}
+
+// Moves the open file out of the way, to be deleted with its handle.
+bool set_aside(HANDLE file, const std::wstring& folder) {
+    return !move_to_own_name(file, folder).empty() && set_deleted(file, true);
 }
 
 // The file at the end of the name's chain of symbolic links, where the name is one and its file
@@ -194,9 +229,37 @@ class staged final : public staged_file {
     }
 };
 
+// The access list of a security descriptor, or of an open file, in the system's text for it
+// (inherited entries and protection included); empty where there is none to read.
+std::wstring access_list_in(PSECURITY_DESCRIPTOR descriptor) {
+    wchar_t* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return {};
+    }
+    std::wstring list(text);
+    LocalFree(text);
+    return list;
+}
+
+std::wstring access_list_of(HANDLE file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::wstring text = access_list_in(descriptor);
+    LocalFree(descriptor);
+    return text;
+}
+
 // The old content of a file while its new content takes the file's place: moved aside by its
-// handle (which lets others go on reading it) to a name of the program's own, to be deleted with
-// the handle; put back should the pair fail.
+// handle (which lets others go on reading it) to a name of the program's own, put back should the
+// pair fail, and deleted with the handle only once the pair is in place. Until then it is no file
+// to be deleted, so a run killed between the steps leaves the old content under that name rather
+// than neither content: the system deletes a file whose deletion is pending with the killed
+// process, and the new content is such a file until it is in its place.
 class old_file {
   public:
     old_file() = default;
@@ -236,33 +299,61 @@ class old_file {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         if (GetSecurityInfo(held_, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                             &list, nullptr, &descriptor) == ERROR_SUCCESS) {
-            SECURITY_DESCRIPTOR_CONTROL control = 0;
-            DWORD revision = 0;
-            GetSecurityDescriptorControl(descriptor, &control, &revision);
-            const SECURITY_INFORMATION what =
-                DACL_SECURITY_INFORMATION |
-                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
-            SetSecurityInfo(replacement, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+            // Most often the new file has from its folder the very list that the old one had, and
+            // is left as it is. Otherwise it gets the old list written as it is, its inherited
+            // entries and protection included, as a backup puts one back. (Wine keeps a file's
+            // access as its Unix permissions, and makes a file that SetSecurityInfo is given any
+            // list rwxrwxr-x; the list written as it is keeps a private file private there too.)
+            if (access_list_of(replacement) != access_list_in(descriptor)) {
+                SECURITY_DESCRIPTOR_CONTROL control = 0;
+                DWORD revision = 0;
+                GetSecurityDescriptorControl(descriptor, &control, &revision);
+                constexpr SECURITY_DESCRIPTOR_CONTROL inheritance =
+                    SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+                SECURITY_DESCRIPTOR kept{};
+                if (InitializeSecurityDescriptor(&kept, SECURITY_DESCRIPTOR_REVISION) &&
+                    SetSecurityDescriptorDacl(&kept, list != nullptr, list, FALSE) &&
+                    SetSecurityDescriptorControl(&kept, inheritance, control & inheritance)) {
+                    SetKernelObjectSecurity(replacement, DACL_SECURITY_INFORMATION, &kept);
+                }
+            }
             LocalFree(descriptor);
         }
     }
 
     DWORD move_aside(const std::wstring& folder) {
         DWORD error = ERROR_SUCCESS;
-        if (retrying([&] { return set_aside(held_, folder); }, error)) return ERROR_SUCCESS;
-        return error;
+        const bool moved = retrying(
+            [&] {
+                aside_ = move_to_own_name(held_, folder);
+                return !aside_.empty();
+            },
+            error);
+        return moved ? ERROR_SUCCESS : error;
     }
 
     // The old file in its place again.
     bool put_back(const std::wstring& target) {
+        if (aside_.empty()) return true;
         DWORD ignored = ERROR_SUCCESS;
-        return retrying([&] { return rename_open_file(held_, target); }, ignored) &&
-               set_deleted(held_, false);
+        if (!retrying([&] { return rename_open_file(held_, target); }, ignored)) return false;
+        aside_.clear();
+        return true;
+    }
+
+    // The new content is in its place: the old one goes with its handle, or, where the file
+    // system has no deletion by the handle, by the name of the program's own that it was given.
+    void discard() {
+        if (aside_.empty() || set_deleted(held_, true)) return;
+        CloseHandle(held_);
+        held_ = INVALID_HANDLE_VALUE;
+        DeleteFileW(aside_.c_str());
     }
 
   private:
     HANDLE held_ = INVALID_HANDLE_VALUE;
+    // The name of the program's own that the old file has while it is aside; empty otherwise.
+    std::wstring aside_;
 };
 
 // The staged file, once in its place, out of the way again: to be deleted with its handle, or back
@@ -370,6 +461,12 @@ std::unique_ptr<staged_file> stage_file(const std::filesystem::path& file, std::
     result->target = final_name(absolute_name(file));
     const DWORD attributes = GetFileAttributesW(result->target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A name that the system finds but cannot tell the attributes of is no file that a content
+    // can take the place of: under Wine a FIFO or a device of the system underneath (a link to
+    // /dev/null among them), which the system answers with ERROR_INVALID_PARAMETER, as the loader
+    // refuses to read one. Opened, a FIFO could keep the program waiting for a writer.
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+        throw last_error_failure();
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw system_failure(ERROR_ACCESS_DENIED);
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -418,7 +515,8 @@ void replace_pair(staged_file& first_file, staged_file& second_file) {
         if (take_back(first) && old_first.exists()) old_first.put_back(first.target);
         throw pair_failure(system_failure(error), true);
     }
-    // The old files go with their handles.
+    old_first.discard();
+    old_second.discard();
 }
 
 void replace_file(const std::filesystem::path& file, std::string_view bytes) {
@@ -426,6 +524,7 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes) {
     old_file old;
     if (const DWORD error = place(static_cast<staged&>(*new_content), old); error != ERROR_SUCCESS)
         throw system_failure(error);
+    old.discard();
 }
 
 bool may_create_files_in(const std::wstring& folder) {
@@ -450,6 +549,14 @@ bool may_create_files_in(const std::wstring& folder) {
 
 bool is_installed_copy(const std::wstring& program_folder) {
     const std::wstring folder = comparable_folder(program_folder);
+    const auto same = [](std::wstring_view a, std::wstring_view b) {
+        return a.size() == b.size() &&
+               CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    // The names of the folders for programs, which installers give such a folder on any drive
+    // (D:\Program Files\ for programs installed there), and the system's own, by whatever name.
+    std::vector<std::wstring> names = {L"Program Files", L"Program Files (x86)"};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
         PWSTR found = nullptr;
@@ -457,12 +564,24 @@ bool is_installed_copy(const std::wstring& program_folder) {
         std::wstring installed;
         if (SUCCEEDED(result) && found != nullptr) installed = comparable_folder(found);
         CoTaskMemFree(found);
-        if (!installed.empty() && folder.size() >= installed.size() &&
-            CompareStringOrdinal(folder.c_str(), static_cast<int>(installed.size()),
-                                 installed.c_str(), static_cast<int>(installed.size()),
-                                 TRUE) == CSTR_EQUAL) {
+        if (installed.empty()) continue;
+        if (folder.size() >= installed.size() &&
+            same(std::wstring_view(folder).substr(0, installed.size()), installed)) {
             return true;
         }
+        const std::wstring_view name = std::wstring_view(installed).substr(
+            0, installed.size() - 1);  // without the separator at the end
+        names.emplace_back(name.substr(name.find_last_of(L'\\') + 1));
+    }
+    for (std::size_t start = 0; start < folder.size();) {
+        const std::size_t end = folder.find(L'\\', start);
+        const std::wstring_view part =
+            std::wstring_view(folder).substr(start, end == std::wstring::npos ? end : end - start);
+        for (const std::wstring& name : names) {
+            if (same(part, name)) return true;
+        }
+        if (end == std::wstring::npos) break;
+        start = end + 1;
     }
     return false;
 }

@@ -54,7 +54,8 @@ void write_in_pieces(std::string_view bytes, std::size_t largest_piece,
                      const std::function<std::size_t(std::string_view)>& write);
 
 // is_installed_copy of the services: the folder lies in "Program Files" (FOLDERID_ProgramFiles and
-// its x86 and x64 siblings), however its name is spelt (case, short names, the "\\?\" prefix).
+// its x86 and x64 siblings), however its name is spelt (case, short names, the "\\?\" prefix, a
+// link, another drive letter), or in a folder of that name on any drive ("D:\Program Files\").
 bool is_installed_copy(const std::wstring& program_folder);
 
 // may_create_files_in of the services: a file "bidloom-" and sixteen random hexadecimal digits

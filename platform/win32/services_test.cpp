@@ -2,7 +2,9 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+#include <aclapi.h>
 #include <knownfolders.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,57 @@ TEST_F(ServicesTest, AReplacedFileKeepsItsAttributes) {
     replace_file(file, "new");
     EXPECT_EQ(content_of(file), "new");
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+// A file's access list in the system's text for it; empty where it cannot be read.
+std::wstring access_list(const fs::path& file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
+    }
+    wchar_t* text = nullptr;
+    std::wstring result;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+// A file that only its owner may open (a list of that one entry, protected from the folder's)
+// keeps that list when it is replaced: nobody else may read the new content either. (Under Wine
+// the list is the file's Unix permissions, rwx for the owner and nothing for the others.)
+TEST_F(ServicesTest, AReplacedPrivateFileKeepsItsAccessList) {
+    const fs::path file = folder / L"bdl_text.txt";
+    write(file, "old");
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(TOKEN_USER) unsigned char user[256] = {};
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+    CloseHandle(token);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid));
+    const std::wstring only_the_owner = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        only_the_owner.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    ASSERT_TRUE(SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+    LocalFree(descriptor);
+    const std::wstring before = access_list(file);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.find(L";WD)"), std::wstring::npos) << narrow_for_trace(before);
+
+    replace_file(file, "new");
+
+    EXPECT_EQ(content_of(file), "new");
+    EXPECT_EQ(access_list(file), before) << narrow_for_trace(access_list(file));
     EXPECT_EQ(files_in_folder(), 1u);
 }
 
@@ -228,8 +281,25 @@ std::wstring known_folder(REFKNOWNFOLDERID id) {
     return folder;
 }
 
-// A program under "Program Files" is installed however the folder's name is spelt; one beside it
-// or elsewhere is not.
+// Under Wine, the name of a folder on the Z: drive, which shows the whole Unix file system and so
+// every other drive's folders once more; empty elsewhere.
+std::wstring through_the_unix_drive(const std::wstring& folder) {
+    using unix_name_of = char* (*)(const wchar_t*);
+    const auto unix_name = reinterpret_cast<unix_name_of>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return {};
+    char* name = unix_name(folder.c_str());
+    if (name == nullptr) return {};
+    std::wstring through = L"Z:";
+    for (const char* at = name; *at != '\0'; ++at)
+        through += *at == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*at));
+    HeapFree(GetProcessHeap(), 0, name);
+    return through;
+}
+
+// A program under "Program Files" is installed however the folder's name is spelt, or by whatever
+// other name the system reaches it, and so is one in a folder of that name on another drive; one
+// beside it or elsewhere is not.
 TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
     const std::wstring programs = known_folder(FOLDERID_ProgramFiles);
     const std::wstring programs_x86 = known_folder(FOLDERID_ProgramFilesX86);
@@ -252,11 +322,21 @@ TEST(InstalledCopy, IsAProgramUnderProgramFiles) {
         {programs + L" Old\\Bidloom\\", false},
         {programs.substr(0, programs.size() - 1) + L"\\", false},
         {L"C:\\Tools\\Bidloom\\", false},
+        // A folder for programs on another drive, as installers make one there.
+        {L"D:\\Program Files\\Bidloom\\", true},
+        {L"E:\\program files (x86)\\Vendor\\Bidloom\\", true},
+        {L"D:\\Program Files Old\\Bidloom\\", false},
+        {L"D:\\ProgramFiles\\Bidloom\\", false},
+        {L"D:\\Shop\\Program Files.txt\\", false},
         {fs::temp_directory_path().native() + L"Bidloom\\", false},
     };
     if (!programs_x86.empty()) examples.push_back({programs_x86 + L"\\Bidloom\\", true});
     if (short_length > 0 && short_length < MAX_PATH) {
         examples.push_back({std::wstring(short_name) + L"\\", true});
+    }
+    if (const std::wstring unix_drive = through_the_unix_drive(programs); !unix_drive.empty()) {
+        examples.push_back({unix_drive + L"\\", true});
+        examples.push_back({unix_drive + L" Old\\", false});
     }
     for (const example& each : examples) {
         EXPECT_EQ(is_installed_copy(each.folder), each.installed) << narrow_for_trace(each.folder);

@@ -1,9 +1,11 @@
 // Another program for the Windows fault tests: holds the clipboard for a while, or a file opened
 // without any sharing until its standard input ends, or is a run of Bidloom killed while it
-// writes the pair of files. Prints "held" once it holds it.
+// writes the pair of files, or one that replaces the pair (and is killed by the test meanwhile).
+// Prints "held" once it holds it.
 //   fault_holder clipboard MILLISECONDS
 //   fault_holder file PATH
 //   fault_holder killed-while-staging FIRST SECOND
+//   fault_holder replacing FIRST SECOND
 
 #include <windows.h>
 
@@ -41,6 +43,15 @@ int wmain(int argc, wchar_t** argv) {
         std::puts("held");
         std::fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 9);
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"replacing") == 0) {
+        auto first = bidloom::platform::win32::stage_file(argv[2], "the first file's new content");
+        auto second =
+            bidloom::platform::win32::stage_file(argv[3], "the second file's new content");
+        std::puts("held");
+        std::fflush(stdout);
+        bidloom::platform::win32::replace_pair(*first, *second);
+        return 0;
     }
     return 1;
 }

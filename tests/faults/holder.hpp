@@ -59,6 +59,12 @@ class holder {
         started_ = false;
     }
 
+    // Ends the other program at once, wherever it is, as a user's task manager does.
+    void kill() {
+        if (started_) TerminateProcess(process_.hProcess, 9);
+        finish();
+    }
+
   private:
     HANDLE read_end_ = nullptr;
     HANDLE write_end_ = nullptr;

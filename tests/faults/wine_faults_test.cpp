@@ -207,34 +207,45 @@ TEST_F(wine_faults, a_directory_named_as_the_file_ends_start_up_with_the_system_
     EXPECT_EQ(window.text("ED_FORM"), "");
 }
 
+// Runs a program of the system underneath Wine (`ln -s`, `mkfifo`, `rm`) on the Unix name of
+// `file` after its arguments, and waits until `done` says it has done its work; false without
+// Wine.
+bool made_by_the_system(const std::wstring& program, const std::string& arguments,
+                        const std::filesystem::path& file, const std::function<bool()>& done) {
+    using unix_name_function = char*(CDECL*)(LPCWSTR);
+    const auto unix_name = reinterpret_cast<unix_name_function>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr) return false;
+    char* file_name = unix_name(file.c_str());
+    if (file_name == nullptr) return false;
+    const std::string command = "program " + arguments + " \"" + file_name + "\"";
+    HeapFree(GetProcessHeap(), 0, file_name);
+    std::wstring wide_command(command.begin(), command.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), wide_command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Wine does not wait for a process of the system's own: the file is there once it is.
+    for (int tries = 0; tries < 500; ++tries) {
+        if (done()) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 // A symbolic link of the system under Wine (made by ln -s), which Windows programs there see as the
 // file it names; removed again at the end (std::filesystem::remove_all does not end on one).
 class system_link {
   public:
     system_link(const std::string& target, std::filesystem::path link) : link_(std::move(link)) {
-        using unix_name_function = char*(CDECL*)(LPCWSTR);
-        const auto unix_name = reinterpret_cast<unix_name_function>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-        if (unix_name == nullptr) return;
-        char* link_name = unix_name(link_.c_str());
-        if (link_name == nullptr) return;
-        const std::string command = "/bin/ln -s \"" + target + "\" \"" + link_name + "\"";
-        HeapFree(GetProcessHeap(), 0, link_name);
-        std::wstring wide_command(command.begin(), command.end());
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(L"Z:\\bin\\ln", wide_command.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, nullptr, &startup, &process)) {
-            return;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        // Wine does not wait for a process of the system's own: the link is there once it is.
-        for (int tries = 0; tries < 500 && !made_; ++tries) {
-            made_ = GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
-            if (!made_) Sleep(10);
-        }
+        made_ = made_by_the_system(L"Z:\\bin\\ln", "-s \"" + target + "\"", link_, [&] {
+            return GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES;
+        });
     }
     system_link(const system_link&) = delete;
     system_link& operator=(const system_link&) = delete;
@@ -259,10 +270,13 @@ std::wstring final_path(const std::filesystem::path& name) {
     return length > 0 && length < 1024 ? std::wstring(found, length) : std::wstring();
 }
 
-// Every entry of the folder with its attributes and bytes (a folder's entries under its name).
-std::map<std::wstring, std::string> byte_for_byte(const std::filesystem::path& where) {
+// Every entry of the folder with its attributes and bytes (a folder's entries under its name),
+// but the one skipped (a FIFO, which would wait for a writer).
+std::map<std::wstring, std::string> byte_for_byte(const std::filesystem::path& where,
+                                                  const std::wstring& skipped = {}) {
     std::map<std::wstring, std::string> state;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(where)) {
+        if (!skipped.empty() && entry.path().filename() == skipped) continue;
         std::string content = std::to_string(GetFileAttributesW(entry.path().c_str()));
         if (!entry.is_directory()) {
             std::ifstream input(entry.path(), std::ios::binary);
@@ -317,6 +331,85 @@ TEST_F(wine_faults, confirm_leaves_every_file_it_did_not_make_as_it_was) {
         EXPECT_EQ(final_path(in_folder("bdlBEEF.tmp")), final_path(in_folder("notes.txt")));
     }
     SetFileAttributesW(in_folder("BDL1.TMP").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A run killed between the two replacements (here while another program holds bdl_html.txt and the
+// second is tried again) loses nothing: the new text is in its place, the old HTML in its own, and
+// the old text stays in the folder under a name of the program's own, not deleted with the run.
+TEST_F(wine_faults, a_run_killed_between_the_two_replacements_keeps_the_old_text) {
+    write_file(in_folder("bdl_text.txt"), "earlier text");
+    write_file(in_folder("bdl_html.txt"), "earlier html");
+    holder html_held(L"file \"" + in_folder("bdl_html.txt").native() + L"\"");
+    ASSERT_TRUE(html_held.holds());
+    holder killed(L"replacing \"" + in_folder("bdl_text.txt").native() + L"\" \"" +
+                  in_folder("bdl_html.txt").native() + L"\"");
+    ASSERT_TRUE(killed.holds());
+    // Read as the other program shares it until the pair is in place, deletion included.
+    const auto first_content = [&] {
+        HANDLE text = CreateFileW(in_folder("bdl_text.txt").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (text == INVALID_HANDLE_VALUE) return std::string();
+        std::string bytes(64, '\0');
+        DWORD got = 0;
+        ReadFile(text, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+        CloseHandle(text);
+        bytes.resize(got);
+        return bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (first_content() != "the first file's new content" &&
+           std::chrono::steady_clock::now() < deadline) {
+        Sleep(5);
+    }
+    ASSERT_EQ(first_content(), "the first file's new content");
+    killed.kill();
+    html_held.finish();
+
+    EXPECT_EQ(file("bdl_html.txt"), "earlier html");
+    auto left = byte_for_byte(folder.path());
+    EXPECT_EQ(left.erase(L"bdl_text.txt"), 1u);
+    EXPECT_EQ(left.erase(L"bdl_html.txt"), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    const std::wstring& kept = left.begin()->first;
+    EXPECT_TRUE(kept.starts_with(L"bidloom-") && kept.ends_with(L".tmp") && kept.size() == 28)
+        << std::filesystem::path(kept).string();
+    EXPECT_TRUE(left.begin()->second.ends_with(": earlier text")) << left.begin()->second;
+}
+
+// A bdl_html.txt that is a FIFO of the system underneath (as a seller may leave one for another
+// program to read) takes no content in place of its own: Confirm refuses it before it writes
+// anything, the FIFO stays, the text file is not touched and the text stays in the window.
+TEST_F(wine_faults, a_fifo_named_as_the_file_is_refused_and_nothing_is_touched) {
+    write_file(in_folder("bdl_text.txt"), "earlier text");
+    const std::filesystem::path fifo = in_folder("bdl_html.txt");
+    const auto is_a_pipe = [&] {
+        HANDLE opened = CreateFileW(fifo.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return false;
+        const bool pipe = GetFileType(opened) == FILE_TYPE_PIPE;
+        CloseHandle(opened);
+        return pipe;
+    };
+    if (!made_by_the_system(L"Z:\\usr\\bin\\mkfifo", "", fifo, is_a_pipe)) {
+        GTEST_SKIP() << "no FIFOs of the system here";
+    }
+    const auto before = byte_for_byte(folder.path(), L"bdl_html.txt");
+    type_execute_confirm([] {});
+    window.answers.push_back(answer::no);
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(told_system_error(window, ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(window.text("ED_FORM"), html);
+    EXPECT_TRUE(is_a_pipe());
+    EXPECT_EQ(byte_for_byte(folder.path(), L"bdl_html.txt"), before);
+    // Removed by the system underneath: Wine's own removal of the folder would wait on the FIFO.
+    EXPECT_TRUE(made_by_the_system(L"Z:\\bin\\rm", "-f", fifo, [&] {
+        return GetFileAttributesW(fifo.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetLastError() == ERROR_FILE_NOT_FOUND;
+    }));
 }
 
 // bdl_text.txt and bdl_html.txt as symbolic links into another folder (the system's own under
