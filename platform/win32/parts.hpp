@@ -13,7 +13,7 @@
 #include "form/description/window_description.hpp"
 #include "platform/failure.hpp"
 #include "platform/win32/window.hpp"
-#include "text/preview.hpp"
+#include "text/preview_document.hpp"
 
 namespace bidloom::platform::win32 {
 
@@ -51,13 +51,25 @@ struct window::parts {
     WPARAM pressing_key = 0;
     // The focus as it was when the window last lost the activation.
     HWND focus_before_deactivation = nullptr;
-    // The preview window and its rich edit control while the preview is open, the lines it shows
-    // and the dots per inch it draws them at, and whether a refresh waits in its queue.
+    // The preview window while it is open: its rich edit control, the phone-width check box, the
+    // line of what it leaves out and the list of warnings; the document it shows, with how many
+    // characters of the control each of its blocks takes (empty where that is not known), the
+    // dots per inch it draws at, whether a refresh waits in its queue or on its timer, and how
+    // long the last drawing took and when it ended (milliseconds of the system's tick).
     HWND preview_window = nullptr;
     HWND preview_view = nullptr;
-    std::vector<text::preview_line> preview_shown;
+    HWND preview_phone = nullptr;
+    HWND preview_left_out = nullptr;
+    HWND preview_warning_list = nullptr;
+    HFONT preview_font = nullptr;
+    text::preview_document preview_shown;
+    std::vector<std::size_t> preview_lengths;
+    double preview_width = 0.0;  // that the document's tables were fitted to, CSS pixels
     int preview_dpi = 96;
     bool preview_refresh_posted = false;
+    bool preview_refresh_timed = false;
+    unsigned long long preview_cost = 0;
+    unsigned long long preview_drawn_at = 0;
     // Whether the build initialised COM in this thread, which the accessible objects of the
     // controls need to reach screen readers.
     bool com_initialised = false;
@@ -138,6 +150,9 @@ struct window::parts {
     void on_preview_size();
     void on_preview_focus();
     void on_preview_dpi_changed(int new_dpi, const RECT& suggested);
+    void on_preview_phone_width();
+    void draw_preview(text::preview_document document, bool anew);
+    double preview_room() const;
     void on_preview_destroyed();
 
     // Keyboard handling before the messages reach their windows; true when the message is used up

@@ -1,7 +1,10 @@
 // The preview window: a top-level window of its own class, owned by MAINFORM, that shows the
-// listing's HTML as a browser draws it in a rich edit control. It raises no events; it follows
-// the box and the title by a message that it posts to itself, so that it reads them once the
-// program's handler that changed them has returned.
+// listing's HTML as a browser draws it in a rich edit control, with a check box under it that lays
+// the listing out as wide as a phone's browser, the line of what it leaves out and the warnings.
+// It raises no events; it follows the box and the title by a message that it posts to itself, so
+// that it reads them once the program's handler that changed them has returned. A drawing that
+// took long puts the next one off by as long, so that keys typed faster than the preview can draw
+// are drawn together; and a drawing replaces only the blocks that changed.
 
 #include "platform/win32/preview_window.hpp"
 
@@ -14,106 +17,32 @@
 #include <string_view>
 
 #include "form/description/captions.hpp"
-#include "platform/preview_text/preview_text.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "platform/win32/display_scale.hpp"
 #include "platform/win32/fonts.hpp"
 #include "platform/win32/parts.hpp"
+#include "platform/win32/preview_rtf.hpp"
 #include "platform/win32/system_text.hpp"
 
 namespace bidloom::platform::win32 {
 
 namespace {
 
-// Asks the preview window to read the box and the title again.
+// Asks the preview window to read the box and the title again; and the timer that does so once a
+// long drawing's wait is over.
 constexpr UINT refresh_message = WM_APP + 1;
+constexpr UINT_PTR refresh_timer = 1;
 
-// A browser's margin around the page, and the size the window opens at, at 96 dots an inch.
+// A browser's margin around the page, and the size the window opens at, at 96 dots an inch; the
+// height of the row under the drawing, and the warnings that the list shows before it scrolls.
 constexpr int paper_margin = 8;
 constexpr SIZE opening_size = {480, 360};
-// The largest character height that a rich edit control takes: 1638 points.
-constexpr long largest_half_points = 3276;
+constexpr int row_height = 24;
+constexpr int warnings_shown = 4;
+// A drawing that takes longer than this puts the next one off by as long as it took.
+constexpr unsigned long long long_drawing_ms = 8;
 
 constexpr COLORREF paper = RGB(255, 255, 255);
-
-// ---- the rich edit control, filled with RTF in one go ----
-
-// The control is filled with RTF rather than formatted run by run: one stream is laid out once,
-// where a format for each run lays the text out again each time (over half a second for a
-// thousand lines under Wine).
-
-// RTF gives character heights in half points, of the system's dots per inch, which the control
-// draws at.
-long half_points(double css_pixels, int dpi) {
-    const double pixels = css_pixels * dpi / static_cast<double>(described_dpi);
-    const double points = pixels * 72.0 / system_dpi();
-    return std::min(std::lround(points * 2), largest_half_points);
-}
-
-// The text of a run as RTF: each character that is not plain ASCII by its UTF-16 code units, so
-// that no text can be taken for RTF's own words.
-void append_rtf_text(std::string& rtf, std::u16string_view text) {
-    for (const char16_t unit : text) {
-        if (unit == u'\\' || unit == u'{' || unit == u'}') {
-            rtf += '\\';
-            rtf += static_cast<char>(unit);
-        } else if (unit >= 0x20 && unit < 0x7F) {
-            rtf += static_cast<char>(unit);
-        } else {
-            // \uN takes a signed 16-bit number; "?" stands for it where it is not understood.
-            rtf += "\\u" + std::to_string(static_cast<std::int16_t>(unit)) + '?';
-        }
-    }
-}
-
-// A font name in the font table: code page 932, whose bytes beyond ASCII are written in hex.
-void append_rtf_font_name(std::string& rtf, const std::string& cp932) {
-    constexpr char hex[] = "0123456789abcdef";
-    for (const char c : cp932) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && c != '\\' && c != '{' && c != '}' && c != ';') {
-            rtf += c;
-        } else {
-            rtf += "\\'";
-            rtf += hex[byte >> 4];
-            rtf += hex[byte & 0xF];
-        }
-    }
-}
-
-std::string preview_rtf(const std::vector<text::preview_line>& lines, std::size_t drawn, int dpi) {
-    static const std::string face = narrow(installed_face(wide(form::pgothic_face)));
-    // Colour 1 is the page's own, black; the others in the order the runs first name them.
-    std::vector<std::uint32_t> colours{0x000000};
-    const auto colour_number = [&](const text::preview_style& style) {
-        if (!style.colour) return std::size_t{1};
-        const auto found = std::find(colours.begin() + 1, colours.end(), *style.colour);
-        if (found != colours.end()) return static_cast<std::size_t>(found - colours.begin()) + 1;
-        colours.push_back(*style.colour);
-        return colours.size();
-    };
-    std::string body;
-    for (std::size_t line = 0; line < drawn; ++line) {
-        if (line > 0) body += "\\par\n";
-        for (const text::preview_run& run : lines[line]) {
-            body += run.style.bold ? "{\\b" : "{";
-            body += "\\cf" + std::to_string(colour_number(run.style));
-            body += "\\fs" + std::to_string(half_points(run.style.size, dpi)) + ' ';
-            append_rtf_text(body, preview_run_text(run));
-            body += '}';
-        }
-    }
-
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset128 ";
-    append_rtf_font_name(rtf, face);
-    rtf += ";}}{\\colortbl;";
-    for (const std::uint32_t rgb : colours)
-        rtf += "\\red" + std::to_string((rgb >> 16) & 0xFF) + "\\green" +
-               std::to_string((rgb >> 8) & 0xFF) + "\\blue" + std::to_string(rgb & 0xFF) + ';';
-    rtf += "}\n\\pard\\plain\\f0\\cf1\\fs" + std::to_string(half_points(preview_text_pixels, dpi)) +
-           ' ';
-    return rtf + body + '}';
-}
 
 struct stream_source {
     const std::string* rtf;
@@ -128,6 +57,105 @@ DWORD CALLBACK give_rtf(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* give
     source->given += count;
     *given = static_cast<LONG>(count);
     return 0;
+}
+
+void stream_in(HWND rich_edit, const std::string& rtf, bool selection) {
+    stream_source source{&rtf};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, give_rtf};
+    SendMessageW(rich_edit, EM_STREAMIN, SF_RTF | (selection ? SFF_SELECTION : 0),
+                 reinterpret_cast<LPARAM>(&stream));
+}
+
+long text_length(HWND rich_edit) {
+    GETTEXTLENGTHEX asked{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    return static_cast<long>(
+        SendMessageW(rich_edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&asked), 0));
+}
+
+rtf_layout layout_for(int dpi, double available) {
+    return {dpi, system_dpi(), available};
+}
+
+// ---- what stays the same between two documents ----
+
+bool same_blocks(const std::vector<text::preview_block>& a,
+                 const std::vector<text::preview_block>& b);
+
+bool same_cell(const text::preview_cell& a, const text::preview_cell& b) {
+    return a.header == b.header && a.column_span == b.column_span && a.row_span == b.row_span &&
+           a.align == b.align && a.vertical_align == b.vertical_align &&
+           a.background == b.background && a.width == b.width && a.height == b.height &&
+           a.no_wrap == b.no_wrap && same_blocks(a.blocks, b.blocks);
+}
+
+bool same_table(const text::preview_table& a, const text::preview_table& b) {
+    if (!(a.align == b.align && a.border == b.border && a.padding == b.padding &&
+          a.spacing == b.spacing && a.width == b.width && a.background == b.background &&
+          a.border_colour == b.border_colour && a.indent == b.indent &&
+          a.space_before == b.space_before && a.space_after == b.space_after &&
+          a.rows.size() == b.rows.size() && same_blocks(a.caption, b.caption)))
+        return false;
+    for (std::size_t r = 0; r < a.rows.size(); ++r) {
+        const auto& x = a.rows[r].cells;
+        const auto& y = b.rows[r].cells;
+        if (x.size() != y.size()) return false;
+        for (std::size_t c = 0; c < x.size(); ++c)
+            if (!same_cell(x[c], y[c])) return false;
+    }
+    return true;
+}
+
+// The same drawing, whichever lines of the box the blocks came from.
+bool same_block(const text::preview_block& a, const text::preview_block& b) {
+    if (a.is != b.is) return false;
+    switch (a.is) {
+        case text::preview_block::kind::paragraph:
+            return a.paragraph == b.paragraph;
+        case text::preview_block::kind::rule:
+            return a.rule == b.rule;
+        case text::preview_block::kind::table:
+            return a.table.size() == b.table.size() &&
+                   (a.table.empty() || same_table(a.table[0], b.table[0]));
+    }
+    return false;
+}
+
+bool same_blocks(const std::vector<text::preview_block>& a,
+                 const std::vector<text::preview_block>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!same_block(a[k], b[k])) return false;
+    return true;
+}
+
+bool is_table(const text::preview_block& block) {
+    return block.is == text::preview_block::kind::table;
+}
+
+// The characters of each block in the control: its own, and the empty paragraph that parts it
+// from a table before it.
+std::vector<std::size_t> lengths_of(const std::vector<text::preview_block>& blocks) {
+    std::vector<std::size_t> out;
+    out.reserve(blocks.size());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const bool parted = k > 0 && is_table(blocks[k]) && is_table(blocks[k - 1]);
+        out.push_back(drawn_length(blocks[k]) + (parted ? 1 : 0));
+    }
+    return out;
+}
+
+// How many characters the control counts for the blocks: the end of the last paragraph is the
+// control's own last one, which it does not count.
+std::size_t counted_length(const std::vector<text::preview_block>& blocks,
+                           const std::vector<std::size_t>& lengths) {
+    std::size_t sum = 0;
+    for (const std::size_t length : lengths) sum += length;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        if (it->is == text::preview_block::kind::paragraph && it->paragraph.lines.empty()) continue;
+        if (!is_table(*it) && sum > 0) --sum;
+        break;
+    }
+    return sum;
 }
 
 // ---- the window class ----
@@ -178,6 +206,23 @@ LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPA
         case refresh_message:
             layer->refresh_preview();
             return 0;
+        case preview_redraw_due_message:
+            return layer->preview_refresh_posted || layer->preview_refresh_timed ? 1 : 0;
+        case WM_TIMER:
+            if (wparam == refresh_timer) {
+                KillTimer(window, refresh_timer);
+                layer->preview_refresh_timed = false;
+                layer->refresh_preview();
+            }
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wparam) == preview_phone_id && HIWORD(wparam) == BN_CLICKED)
+                layer->on_preview_phone_width();
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            // The line of what is left out, on the window's white.
+            SetBkColor(reinterpret_cast<HDC>(wparam), paper);
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
         case WM_SIZE:
             layer->on_preview_size();
             return 0;
@@ -198,6 +243,41 @@ LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPA
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// The automatic colour of the control, in which it draws the page's own text, is the system's
+// window text: black on the white paper but where a high-contrast scheme changes it, and then the
+// page's text is drawn black all the same.
+std::string with_page_colour(std::string rtf) {
+    if (GetSysColor(COLOR_WINDOWTEXT) == RGB(0, 0, 0)) return rtf;
+    const std::size_t table = rtf.find("{\\colortbl;");
+    if (table == std::string::npos) return rtf;
+    rtf.insert(table + 11, "\\red0\\green0\\blue0;");
+    // Colour N is now N + 1, and the page's own the new colour 1.
+    std::string out;
+    out.reserve(rtf.size());
+    const std::size_t body = rtf.find('\n', table);
+    out.append(rtf, 0, body);
+    for (std::size_t at = body; at < rtf.size();) {
+        const bool word = rtf[at] == '\\' && (at == 0 || rtf[at - 1] != '\\');
+        std::size_t digits = at;
+        for (const std::string_view name : {"\\cf", "\\highlight", "\\clcbpat", "\\brdrcf"}) {
+            if (word && rtf.compare(at, name.size(), name) == 0) {
+                digits = at + name.size();
+                break;
+            }
+        }
+        if (digits == at || digits >= rtf.size() || rtf[digits] < '0' || rtf[digits] > '9') {
+            out += rtf[at++];
+            continue;
+        }
+        std::size_t end = digits;
+        while (end < rtf.size() && rtf[end] >= '0' && rtf[end] <= '9') ++end;
+        out.append(rtf, at, digits - at);
+        out += std::to_string(std::stoul(rtf.substr(digits, end - digits)) + 1);
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 const wchar_t* rich_edit_class() {
@@ -211,18 +291,14 @@ const wchar_t* rich_edit_class() {
     return found;
 }
 
-void show_preview_lines(HWND rich_edit, const std::vector<text::preview_line>& lines, int dpi) {
-    // The empty line after a last line break is none that a browser draws.
-    std::size_t drawn = lines.size();
-    if (drawn > 1 && lines.back().empty()) --drawn;
-    const std::string rtf = preview_rtf(lines, drawn, dpi);
-
+void show_preview_document(HWND rich_edit, const text::preview_document& document, int dpi,
+                           double available) {
+    const std::string rtf = with_page_colour(
+        preview_rtf(document.blocks, 0, document.blocks.size(), layout_for(dpi, available)));
     POINT scrolled{};
     SendMessageW(rich_edit, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, FALSE, 0);
-    stream_source source{&rtf};
-    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, give_rtf};
-    SendMessageW(rich_edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+    stream_in(rich_edit, rtf, false);
     SendMessageW(rich_edit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(rich_edit, nullptr, TRUE);
@@ -253,18 +329,42 @@ void window::parts::open_preview() {
                                        place.right - place.left, place.bottom - place.top, form,
                                        nullptr, instance, this);
         if (created == nullptr) throw last_error_failure();
-        HWND view = CreateWindowExW(
-            0, view_class, L"",
-            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
-            0, 0, created, nullptr, instance, nullptr);
-        if (view == nullptr) {
-            const failure refused = last_error_failure();
-            DestroyWindow(created);
-            throw refused;
-        }
+        const auto child = [&](const wchar_t* window_class, const wchar_t* caption, DWORD style,
+                               int id) {
+            HWND made = CreateWindowExW(0, window_class, caption, WS_CHILD | style, 0, 0, 0, 0,
+                                        created, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                        instance, nullptr);
+            if (made == nullptr) {
+                const failure refused = last_error_failure();
+                DestroyWindow(created);
+                throw refused;
+            }
+            return made;
+        };
+        // The rich edit first: it is the window's first child.
+        HWND view = child(view_class, L"",
+                          WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                              ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                          preview_view_id);
+        HWND phone = child(L"BUTTON", wide(form::phone_width_item).c_str(),
+                           WS_VISIBLE | BS_AUTOCHECKBOX, preview_phone_id);
+        HWND left_out = child(L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, preview_left_out_id);
+        HWND warning_list =
+            child(L"LISTBOX", L"", WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+                  preview_warnings_id);
         preview_window = created;
         preview_view = view;
+        preview_phone = phone;
+        preview_left_out = left_out;
+        preview_warning_list = warning_list;
         preview_dpi = dpi_of(created);
+        try {
+            preview_font = create_font(form::detail::button_font, preview_dpi);
+        } catch (const failure&) {
+            preview_font = nullptr;
+        }
+        for (HWND control : {phone, left_out, warning_list})
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(preview_font), FALSE);
         SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
         // The control's own limit is 32767 characters, far less than a listing may have; and
         // nobody edits the text, so no refill needs to be kept for undoing.
@@ -280,13 +380,32 @@ void window::parts::open_preview() {
 }
 
 void window::parts::preview_follows_change() {
-    if (preview_window == nullptr || preview_refresh_posted) return;
+    if (preview_window == nullptr || preview_refresh_posted || preview_refresh_timed) return;
+    // After a long drawing, the next waits as long as it took.
+    const unsigned long long since = GetTickCount64() - preview_drawn_at;
+    if (preview_cost > long_drawing_ms && since < preview_cost) {
+        if (SetTimer(preview_window, refresh_timer, static_cast<UINT>(preview_cost - since),
+                     nullptr) != 0) {
+            preview_refresh_timed = true;
+            return;
+        }
+    }
     if (PostMessageW(preview_window, refresh_message, 0, 0)) preview_refresh_posted = true;
+}
+
+double window::parts::preview_room() const {
+    if (SendMessageW(preview_phone, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return phone_width_pixels - 2.0 * paper_margin;
+    RECT client{};
+    GetClientRect(preview_view, &client);
+    const double pixels = client.right - 2.0 * scaled(paper_margin, preview_dpi);
+    return std::max(1.0, pixels * described_dpi / preview_dpi);
 }
 
 void window::parts::refresh_preview() {
     preview_refresh_posted = false;
-    if (preview_view == nullptr) return;
+    if (preview_view == nullptr || preview_refresh_timed) return;
+    const unsigned long long began = GetTickCount64();
     try {
         std::string html;
         if (preview != nullptr) {
@@ -296,23 +415,157 @@ void window::parts::refresh_preview() {
             typed.resize(static_cast<std::size_t>(GetWindowTextW(box, typed.data(), length + 1)));
             html = preview->preview_html(edit_box_narrow(typed));
         }
-        preview_shown = text::preview_lines(html);
-        show_preview_lines(preview_view, preview_shown, preview_dpi);
+        text::preview_document document = text::preview_document_of(html, preview_most_lines);
+        // The warnings, and the line of what is left out, where they changed.
+        if (document.warnings != preview_shown.warnings) {
+            SendMessageW(preview_warning_list, WM_SETREDRAW, FALSE, 0);
+            SendMessageW(preview_warning_list, LB_RESETCONTENT, 0, 0);
+            for (const text::preview_warning& warning : document.warnings) {
+                SendMessageW(
+                    preview_warning_list, LB_ADDSTRING, 0,
+                    reinterpret_cast<LPARAM>(wide(text::preview_warning_text(warning)).c_str()));
+            }
+            SendMessageW(preview_warning_list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(preview_warning_list, nullptr, TRUE);
+        }
+        const bool relayout = document.warnings.empty() != preview_shown.warnings.empty() ||
+                              document.warnings.size() != preview_shown.warnings.size() ||
+                              (document.lines_left_out == 0) != (preview_shown.lines_left_out == 0);
+        if (document.lines_left_out != preview_shown.lines_left_out) {
+            SetWindowTextW(
+                preview_left_out,
+                document.lines_left_out == 0
+                    ? L""
+                    : wide(text::preview_left_out_text(document.lines_left_out)).c_str());
+        }
+        draw_preview(std::move(document), false);
+        if (relayout) on_preview_size();
     } catch (...) {
         // A preview that cannot be drawn anew keeps what it showed; the program goes on.
     }
+    preview_drawn_at = GetTickCount64();
+    preview_cost = preview_drawn_at - began;
+}
+
+void window::parts::draw_preview(text::preview_document document, bool anew) {
+    const std::vector<text::preview_block>& before = preview_shown.blocks;
+    const std::vector<text::preview_block>& now = document.blocks;
+    const double room = preview_room();
+    const rtf_layout layout = layout_for(preview_dpi, room);
+    POINT scrolled{};
+    SendMessageW(preview_view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, FALSE, 0);
+    const std::size_t n = before.size();
+    const std::size_t m = now.size();
+    std::size_t kept_before = 0;
+    while (kept_before < n && kept_before < m && same_block(before[kept_before], now[kept_before]))
+        ++kept_before;
+    std::size_t kept_after = 0;
+    while (kept_after < n - kept_before && kept_after < m - kept_before &&
+           same_block(before[n - 1 - kept_after], now[m - 1 - kept_after]))
+        ++kept_after;
+    // Only paragraphs and rules are replaced in place, and not the last one, whose end is the
+    // control's own; tables, and a width that the tables must fit anew, draw everything anew.
+    bool in_place = !anew && preview_lengths.size() == n && room == preview_width &&
+                    kept_after > 0 && !(kept_before == n && n == m);
+    for (std::size_t k = kept_before; in_place && k < n - kept_after; ++k)
+        in_place = !is_table(before[k]);
+    for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
+        in_place = !is_table(now[k]);
+    if (in_place && kept_before < m - kept_after) {
+        // The first block kept after must not follow a table that was not there before.
+        in_place = !is_table(now[m - kept_after]) || !is_table(now[m - kept_after - 1]) ||
+                   is_table(before[n - kept_after - 1]);
+    }
+    if (kept_before == n && n == m && n > 0 && room == preview_width && !anew) {
+        // Nothing to draw.
+    } else if (in_place) {
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < kept_before; ++k) start += preview_lengths[k];
+        std::size_t end = start;
+        for (std::size_t k = kept_before; k < n - kept_after; ++k) end += preview_lengths[k];
+        CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
+        SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        if (kept_before < m - kept_after) {
+            stream_in(preview_view,
+                      with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout)),
+                      true);
+        } else {
+            SendMessageW(preview_view, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        }
+        std::vector<std::size_t> lengths = lengths_of(now);
+        if (static_cast<std::size_t>(text_length(preview_view)) != counted_length(now, lengths)) {
+            in_place = false;  // the control made otherwise of it: drawn anew
+        } else {
+            preview_lengths = std::move(lengths);
+        }
+    }
+    if (!in_place && !(kept_before == n && n == m && n > 0 && room == preview_width && !anew)) {
+        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
+        std::vector<std::size_t> lengths = lengths_of(now);
+        // Where the control counts otherwise than the blocks say (another rich edit than the one
+        // measured), each drawing draws everything.
+        if (static_cast<std::size_t>(text_length(preview_view)) == counted_length(now, lengths)) {
+            preview_lengths = std::move(lengths);
+        } else {
+            preview_lengths.clear();
+        }
+    }
+    CHARRANGE none{0, 0};
+    SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+    SendMessageW(preview_view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(preview_view, nullptr, TRUE);
+    preview_width = room;
+    preview_shown = std::move(document);
 }
 
 void window::parts::on_preview_size() {
     if (preview_view == nullptr) return;
     RECT client{};
     GetClientRect(preview_window, &client);
-    MoveWindow(preview_view, 0, 0, client.right, client.bottom, TRUE);
+    const int row = scaled(row_height, preview_dpi);
+    const int gap = scaled(6, preview_dpi);
+    const std::size_t warnings = preview_shown.warnings.size();
+    int list = 0;
+    if (warnings > 0) {
+        const auto item =
+            static_cast<int>(SendMessageW(preview_warning_list, LB_GETITEMHEIGHT, 0, 0));
+        list =
+            static_cast<int>(std::min<std::size_t>(warnings, warnings_shown)) * std::max(item, 1) +
+            2 * GetSystemMetrics(SM_CYBORDER) + 2;
+    }
+    const int view_height = std::max(0, static_cast<int>(client.bottom) - row - list);
+    MoveWindow(preview_view, 0, 0, client.right, view_height, TRUE);
+    const int half = std::max(0, static_cast<int>(client.right) / 2 - gap);
+    MoveWindow(preview_phone, gap, view_height, half, row, TRUE);
+    MoveWindow(preview_left_out, client.right - half - gap, view_height + scaled(4, preview_dpi),
+               half, row - scaled(4, preview_dpi), TRUE);
+    ShowWindow(preview_left_out, preview_shown.lines_left_out > 0 ? SW_SHOWNA : SW_HIDE);
+    MoveWindow(preview_warning_list, 0, view_height + row, client.right, list, TRUE);
+    ShowWindow(preview_warning_list, warnings > 0 ? SW_SHOWNA : SW_HIDE);
     RECT paper_area{};
     GetClientRect(preview_view, &paper_area);
     const int margin = scaled(paper_margin, preview_dpi);
     InflateRect(&paper_area, -margin, -margin);
+    if (SendMessageW(preview_phone, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        // As wide as a phone's browser lays the listing out, less the page's margins.
+        paper_area.right =
+            paper_area.left + scaled(phone_width_pixels - 2 * paper_margin, preview_dpi);
+    }
     SendMessageW(preview_view, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&paper_area));
+    // Tables fit into the width there is: drawn anew for a new one.
+    if (preview_room() != preview_width) {
+        text::preview_document shown = std::move(preview_shown);
+        preview_shown = {};
+        preview_shown.warnings = shown.warnings;
+        preview_shown.lines_left_out = shown.lines_left_out;
+        draw_preview(std::move(shown), true);
+    }
+}
+
+void window::parts::on_preview_phone_width() {
+    on_preview_size();
 }
 
 void window::parts::on_preview_focus() {
@@ -324,15 +577,39 @@ void window::parts::on_preview_dpi_changed(int new_dpi, const RECT& suggested) {
     SetWindowPos(preview_window, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    HFONT font = nullptr;
+    try {
+        font = create_font(form::detail::button_font, preview_dpi);
+    } catch (const failure&) {
+        font = nullptr;
+    }
+    for (HWND control : {preview_phone, preview_left_out, preview_warning_list})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (preview_font != nullptr) DeleteObject(preview_font);
+    preview_font = font;
     on_preview_size();
-    show_preview_lines(preview_view, preview_shown, preview_dpi);
+    text::preview_document shown = std::move(preview_shown);
+    preview_shown = {};
+    preview_shown.warnings = shown.warnings;
+    preview_shown.lines_left_out = shown.lines_left_out;
+    draw_preview(std::move(shown), true);
 }
 
 void window::parts::on_preview_destroyed() {
+    if (preview_refresh_timed) KillTimer(preview_window, refresh_timer);
     preview_window = nullptr;
     preview_view = nullptr;
-    preview_shown.clear();
+    preview_phone = nullptr;
+    preview_left_out = nullptr;
+    preview_warning_list = nullptr;
+    if (preview_font != nullptr) DeleteObject(preview_font);
+    preview_font = nullptr;
+    preview_shown = {};
+    preview_lengths.clear();
+    preview_width = 0.0;
     preview_refresh_posted = false;
+    preview_refresh_timed = false;
+    preview_cost = 0;
 }
 
 }  // namespace bidloom::platform::win32

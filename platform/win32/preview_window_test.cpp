@@ -96,7 +96,18 @@ struct expected_run {
     LONG line;
 };
 
-constexpr COLORREF black = RGB(0, 0, 0);
+// The page's own colour: the control's automatic one.
+constexpr COLORREF black = 0xFF000000;
+
+// A document of one paragraph of these lines.
+text::preview_document document_of(std::vector<text::preview_line> lines) {
+    text::preview_document document;
+    if (lines.empty()) return document;
+    text::preview_block block;
+    block.paragraph.lines = std::move(lines);
+    document.blocks.push_back(std::move(block));
+    return document;
+}
 
 // The runs must lie in the shown text in this order, each uniform in its format.
 void expect_runs(HWND view, const std::vector<expected_run>& runs) {
@@ -115,8 +126,13 @@ void expect_runs(HWND view, const std::vector<expected_run>& runs) {
         constexpr DWORD uniform = CFM_BOLD | CFM_COLOR | CFM_SIZE | CFM_FACE;
         EXPECT_EQ(format.dwMask & uniform, uniform) << "mixed formats in the run";
         EXPECT_EQ((format.dwEffects & CFE_BOLD) != 0, run.bold);
-        EXPECT_FALSE(format.dwEffects & (CFE_ITALIC | CFE_UNDERLINE | CFE_AUTOCOLOR));
-        EXPECT_EQ(format.crTextColor, run.colour);
+        EXPECT_FALSE(format.dwEffects & (CFE_ITALIC | CFE_UNDERLINE));
+        if (run.colour == black) {
+            EXPECT_TRUE(format.dwEffects & CFE_AUTOCOLOR);
+        } else {
+            EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+            EXPECT_EQ(format.crTextColor, run.colour);
+        }
         EXPECT_EQ(format.yHeight, run.twips);
         EXPECT_EQ(std::wstring(format.szFaceName), installed_face(wide(form::pgothic_face)));
         EXPECT_EQ(SendMessageW(view, EM_EXLINEFROMCHAR, 0, range.cpMin), run.line);
@@ -266,7 +282,6 @@ TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScal
         {},
         {run(big_bold_blue, "\x83\x75\x83\x8B\x81\x5B", 0) /* ブルー */,
          run(page, "", U'\U0001F600'), run(red, "", U'\xE9')},
-        {},  // after a last line break: not drawn
     };
     // Twips at 96 dots an inch: 16 pixels are 12 points, each BIG 1.2 times more, to the nearest
     // half point.
@@ -276,7 +291,7 @@ TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScal
     } const scales[] = {{96, {240, 290, 350}}, {144, {360, 430, 520}}};
     for (const auto& scale : scales) {
         SCOPED_TRACE(scale.dpi);
-        show_preview_lines(view, lines, scale.dpi);
+        show_preview_document(view, document_of(lines), scale.dpi, 0.0);
         EXPECT_EQ(shown_text(view), L"plain bold redbig\r\r\x30D6\x30EB\x30FC\U0001F600\xE9");
         const auto& twips = scale.twips_of_big;
         expect_runs(view, {
@@ -290,9 +305,9 @@ TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScal
                           });
     }
     // A listing that looks like RTF is text all the same.
-    show_preview_lines(view, {{run(page, "{\\rtf1 x}", 0)}}, 96);
+    show_preview_document(view, document_of({{run(page, "{\\rtf1 x}", 0)}}), 96, 0.0);
     EXPECT_EQ(shown_text(view), L"{\\rtf1 x}");
-    show_preview_lines(view, {}, 96);
+    show_preview_document(view, {}, 96, 0.0);
     EXPECT_EQ(shown_text(view), L"");
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// The preview's document as RTF for the rich edit control: each line of a paragraph a paragraph of
+// its own with the paragraph's alignment, indents and spacing; runs in their styles; rules as
+// paragraphs with a bottom border; list items numbered by the control; tables as RTF table rows
+// whose cell edges come from the widths of their cells' content, squeezed as a browser squeezes
+// them into the width there is; images and text fields as pictures of a box with their text.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "text/preview_document.hpp"
+
+namespace bidloom::platform::win32 {
+
+// How the RTF is laid out: the display's dots per inch that the preview is drawn at, the system's
+// that the control converts twips at, and the width in CSS pixels that tables must fit in (0: as
+// wide as they like).
+struct rtf_layout {
+    int dpi = 96;
+    int system_dpi = 96;
+    double available = 0.0;
+};
+
+// The RTF of the blocks `from` to `to` of `document` (the whole document where `to` is its end),
+// as one stream that replaces a selection or fills the control.
+std::string preview_rtf(const std::vector<text::preview_block>& blocks, std::size_t from,
+                        std::size_t to, const rtf_layout& layout);
+
+// The characters that the rich edit of Wine holds for a block that preview_rtf drew (a paragraph
+// end one, a table row's start and end two each, a cell's end one); the layer checks the sum
+// against the control's count before it relies on it.
+std::size_t drawn_length(const text::preview_block& block);
+
+// RTF's own characters in `text` escaped, every character beyond ASCII as its UTF-16 code units.
+void append_rtf_text(std::string& rtf, std::u16string_view text);
+
+}  // namespace bidloom::platform::win32
