@@ -71,8 +71,7 @@ class measurer {
         std::vector<int> ends(text.size());
         SIZE size{};
         if (!GetTextExtentExPointW(context_, reinterpret_cast<const wchar_t*>(text.data()),
-                                   static_cast<int>(text.size()), 0, nullptr, ends.data(),
-                                   &size)) {
+                                   static_cast<int>(text.size()), 0, nullptr, ends.data(), &size)) {
             return out;
         }
         int before = 0;
@@ -101,8 +100,8 @@ class measurer {
         asked.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
         asked.lfItalic = style.italic ? TRUE : FALSE;
         asked.lfCharSet = SHIFTJIS_CHARSET;
-        const std::wstring face = installed_face(
-            wide(style.monospace ? form::gothic_face : form::pgothic_face));
+        const std::wstring face =
+            installed_face(wide(style.monospace ? form::gothic_face : form::pgothic_face));
         face.copy(asked.lfFaceName, LF_FACESIZE - 1);
         HFONT made = CreateFontIndirectW(&asked);
         fonts_[key] = made;
@@ -231,8 +230,8 @@ class writer {
     std::string finish() {
         std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl";
         for (std::size_t k = 0; k < faces_.size(); ++k) {
-            rtf += "{\\f" + std::to_string(k) + (k == 1 ? "\\fmodern" : "\\fnil") +
-                   "\\fcharset128 ";
+            rtf +=
+                "{\\f" + std::to_string(k) + (k == 1 ? "\\fmodern" : "\\fnil") + "\\fcharset128 ";
             append_font_name(rtf, faces_[k]);
             rtf += ";}";
         }
@@ -240,8 +239,7 @@ class writer {
         rtf += "}{\\colortbl;";
         for (const text::preview_colour rgb : colours_) {
             rtf += "\\red" + std::to_string((rgb >> 16) & 0xFF) + "\\green" +
-                   std::to_string((rgb >> 8) & 0xFF) + "\\blue" + std::to_string(rgb & 0xFF) +
-                   ';';
+                   std::to_string((rgb >> 8) & 0xFF) + "\\blue" + std::to_string(rgb & 0xFF) + ';';
         }
         rtf += "}\n";
         return rtf + body_ + '}';
@@ -269,7 +267,8 @@ class writer {
         if (style.monospace) return 1;
         std::string_view name = style.face;
         name = name.substr(0, name.find(','));
-        while (!name.empty() && (name.front() == ' ' || name.front() == '"' || name.front() == '\''))
+        while (!name.empty() &&
+               (name.front() == ' ' || name.front() == '"' || name.front() == '\''))
             name.remove_prefix(1);
         while (!name.empty() && (name.back() == ' ' || name.back() == '"' || name.back() == '\''))
             name.remove_suffix(1);
@@ -484,7 +483,8 @@ class writer {
         SetBkMode(picture, TRANSPARENT);
         const text::preview_colour rgb = look.colour.value_or(0);
         SetTextColor(picture, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-        const int margin = std::max(1, static_cast<int>(std::lround(image_alt_margin * layout_.dpi / 96.0)));
+        const int margin =
+            std::max(1, static_cast<int>(std::lround(image_alt_margin * layout_.dpi / 96.0)));
         RECT inside{margin, margin, w - margin, h - margin};
         std::u16string alt = alt_text(image.alt);
         if (!alt.empty()) {
@@ -503,8 +503,8 @@ class writer {
         GetEnhMetaFileBits(made, size, bytes.data());
         DeleteEnhMetaFile(made);
         body_ += "{\\pict\\emfblip\\picw" + std::to_string(frame_himetric.right) + "\\pich" +
-                 std::to_string(frame_himetric.bottom) + "\\picwgoal" + std::to_string(twips(width)) +
-                 "\\pichgoal" + std::to_string(twips(height)) + ' ';
+                 std::to_string(frame_himetric.bottom) + "\\picwgoal" +
+                 std::to_string(twips(width)) + "\\pichgoal" + std::to_string(twips(height)) + ' ';
         constexpr char hex[] = "0123456789abcdef";
         std::size_t column = 0;
         for (const BYTE byte : bytes) {
@@ -676,7 +676,8 @@ class writer {
             }
             for (int col = p.column; col < p.column + p.columns; ++col) {
                 content_width& column = wanted[static_cast<std::size_t>(col)];
-                column.narrowest += std::max(0.0, cells[c].narrowest - together.narrowest) / p.columns;
+                column.narrowest +=
+                    std::max(0.0, cells[c].narrowest - together.narrowest) / p.columns;
                 column.widest += std::max(0.0, cells[c].widest - together.widest) / p.columns;
             }
         }
@@ -704,8 +705,8 @@ class writer {
             }
             for (std::size_t c = 0; c < columns && left > 0; ++c) {
                 if (fixed[c]) continue;
-                out.columns[c] += free > 0 ? left * wanted[c].widest / free
-                                           : left / static_cast<double>(columns);
+                out.columns[c] +=
+                    free > 0 ? left * wanted[c].widest / free : left / static_cast<double>(columns);
             }
         } else {
             // Squeezed: each as narrow as it can be, and of the rest in proportion to how much
@@ -744,7 +745,8 @@ class writer {
         // Where the table stands: the row's left edge.
         double left = t.indent;
         if (available > 0 && p.width < available - t.indent) {
-            if (t.align == text::preview_align::center) left += (available - t.indent - p.width) / 2;
+            if (t.align == text::preview_align::center)
+                left += (available - t.indent - p.width) / 2;
             if (t.align == text::preview_align::right) left += available - t.indent - p.width;
         }
         std::vector<double> edges(static_cast<std::size_t>(g.columns) + 1);
@@ -763,16 +765,19 @@ class writer {
         for (const text::preview_row& row : t.rows) {
             for (const preview_cell& cell : row.cells) {
                 const place& at = g.places[k++];
-                rows[static_cast<std::size_t>(at.row)].push_back({at.column, at.columns, &cell, &at});
+                rows[static_cast<std::size_t>(at.row)].push_back(
+                    {at.column, at.columns, &cell, &at});
                 for (int r = at.row + 1; r < at.row + at.rows; ++r)
-                    rows[static_cast<std::size_t>(r)].push_back({at.column, at.columns, nullptr, &at});
+                    rows[static_cast<std::size_t>(r)].push_back(
+                        {at.column, at.columns, nullptr, &at});
             }
         }
         const std::string border =
-            t.border > 0 ? "\\brdrs\\brdrw15" + (t.border_colour ? "\\brdrcf" +
-                                                                       std::to_string(colour(*t.border_colour))
-                                                                 : std::string())
-                         : std::string();
+            t.border > 0
+                ? "\\brdrs\\brdrw15" + (t.border_colour
+                                            ? "\\brdrcf" + std::to_string(colour(*t.border_colour))
+                                            : std::string())
+                : std::string();
         for (std::vector<slot>& row : rows) {
             std::sort(row.begin(), row.end(),
                       [](const slot& a, const slot& b) { return a.column < b.column; });
@@ -802,9 +807,10 @@ class writer {
                         cell->background ? cell->background : t.background;
                     if (back) definition += "\\clcbpat" + std::to_string(colour(*back));
                 }
-                definition += "\\cellx" +
-                              std::to_string(twips(edges[static_cast<std::size_t>(s.column + s.columns)] -
-                                                   t.spacing));
+                definition +=
+                    "\\cellx" +
+                    std::to_string(
+                        twips(edges[static_cast<std::size_t>(s.column + s.columns)] - t.spacing));
             }
             if (level <= 1) {
                 body_ += "\\pard" + definition + '\n';

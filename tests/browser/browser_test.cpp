@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -83,24 +84,58 @@ void add_examples(std::vector<page_case>& cases, const std::string& file, bool c
 // ---------------------------------------------------------------------------------------------
 // The Qt preview window, as its reader (qt_preview_characters) reads back what it drew.
 
-// What the Qt preview window drew for each piece of HTML, one launch for them all: as wide as it
-// takes for no line to wrap (as the page lays the pieces out), or in its phone width.
-std::map<std::size_t, drawn_listing> qt_characters(const std::vector<std::string>& html, bool phone,
-                                                   const fs::path& folder, std::string& fault) {
-    std::string command = "timeout 300 '" BIDLOOM_QT_PREVIEW_CHARACTERS "'";
+// What a window layer's reader (drawn.hpp) read back from its preview for each piece of HTML, one
+// launch for them all: as wide as it takes for no line to wrap (as the page lays the pieces out),
+// or in its phone width. `reader` is the command that starts it.
+std::map<std::size_t, drawn_listing> reader_characters(const std::string& reader,
+                                                       const std::vector<std::string>& html,
+                                                       bool phone, const fs::path& folder,
+                                                       std::string& fault) {
+    std::string command = "timeout 900 " + reader;
     command += phone ? " --phone" : " --width 30000";
     for (std::size_t n = 0; n < html.size(); ++n) {
         const fs::path file = folder / (std::to_string(n) + ".html");
         std::ofstream(file, std::ios::binary) << html[n];
         command += " '" + file.string() + "'";
     }
-    command +=
-        " > '" + (folder / "qt.txt").string() + "' 2> '" + (folder / "qt.log").string() + "'";
+    command += " > '" + (folder / "drawn.txt").string() + "' 2> '" +
+               (folder / "reader.log").string() + "'";
     if (std::system(command.c_str()) != 0) {
-        fault = command + "\n" + read_file(folder / "qt.log");
+        fault = command.substr(0, 300) + "\n" + read_file(folder / "reader.log");
         return {};
     }
-    return read_drawn(read_file(folder / "qt.txt"), fault);
+    return read_drawn(read_file(folder / "drawn.txt"), fault);
+}
+
+std::map<std::size_t, drawn_listing> qt_characters(const std::vector<std::string>& html, bool phone,
+                                                   const fs::path& folder, std::string& fault) {
+    return reader_characters("'" BIDLOOM_QT_PREVIEW_CHARACTERS "'", html, phone, folder, fault);
+}
+
+// Whether a table of the blocks has a caption, whose lines the Win32 preview draws before the table
+// where no message of the rich edit control tells them from the lines before them.
+bool has_caption(const std::vector<text::preview_block>& blocks) {
+    for (const text::preview_block& block : blocks) {
+        for (const text::preview_table& table : block.table) {
+            if (!table.caption.empty()) return true;
+            for (const text::preview_row& row : table.rows) {
+                for (const text::preview_cell& cell : row.cells) {
+                    if (has_caption(cell.blocks)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The Win32 reader, under Wine, where the Windows build and Wine are there (scripts/test builds
+// the Windows preset before it runs these tests, with a Wine prefix and a display of its own).
+std::optional<std::string> win32_reader() {
+    const fs::path reader = BIDLOOM_WIN32_PREVIEW_CHARACTERS;
+    if (!fs::exists(reader) || std::getenv("DISPLAY") == nullptr ||
+        std::system("command -v wine > /dev/null 2>&1") != 0)
+        return std::nullopt;
+    return "wine '" + reader.string() + "'";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,6 +290,61 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
               << " listings, long ones among them, in its phone width (" << phone_width
               << " pixels) against Chromium in a phone's:\n"
               << qt_phones.table();
+
+    // The Win32 preview window the same way, as its reader reads its rich edit control under
+    // Wine. What Wine's rich edit cannot draw as a browser does is counted, not failed: sizes
+    // come in half points (within 10 % of the browser's, not to the pixel); a caption is a line
+    // before its table outside any cell; every paragraph of a table's cells takes the alignment
+    // of the paragraph before the table; the lines of a cell wrap where the preview's own
+    // measure of their width says. The text, in order and in its cells, is the browser's on
+    // every piece without a caption.
+    const std::optional<std::string> reader = win32_reader();
+    if (!reader) {
+        std::cout << "The Win32 preview window is not compared: no Windows build or no Wine.\n";
+        return;
+    }
+    const temporary_folder win32_folder;
+    const auto win32 = reader_characters(*reader, pieces, false, win32_folder.path(), fault);
+    ASSERT_TRUE(fault.empty()) << fault;
+    const temporary_folder win32_phone_folder;
+    const auto win32_phone =
+        reader_characters(*reader, listing_html, true, win32_phone_folder.path(), fault);
+    ASSERT_TRUE(fault.empty()) << fault;
+    agreement win32_everything;
+    agreement win32_sellers;
+    agreement win32_within;
+    std::map<std::string, std::size_t> first_differences;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const auto found = win32.find(n);
+        const drawn_listing& drawn = found == win32.end() ? drawn_listing{} : found->second;
+        std::string difference;
+        const agreement a = compare(browser[n], drawn, 0.001, &difference);
+        win32_everything.add(a);
+        if (cases[n].listing) win32_sellers.add(a);
+        win32_within.add(compare(browser[n], drawn, 0.1, nullptr));
+        if (!difference.empty()) ++first_differences[difference.substr(0, difference.find(':'))];
+        if (has_caption(text::preview_document_of(cases[n].html).blocks)) continue;
+        EXPECT_EQ(a.listings_agreeing[0], 1u)
+            << cases[n].where << " in the Win32 preview window: " << readable(cases[n].html)
+            << "\n  " << difference;
+    }
+    agreement win32_phones;
+    for (std::size_t k = 0; k < phone_cases.size(); ++k) {
+        const auto found = win32_phone.find(k);
+        win32_phones.add(compare(on_phone[k],
+                                 found == win32_phone.end() ? drawn_listing{} : found->second,
+                                 0.001, nullptr));
+    }
+    std::cout << "The Win32 preview window (Wine's rich edit) against the same " << cases.size()
+              << " pieces:\n"
+              << win32_everything.table() << "of which the " << listings.size() << " listings:\n"
+              << win32_sellers.table() << "sizes within 10 %:\n"
+              << win32_within.table() << "and the " << phone_cases.size()
+              << " listings in its phone width against Chromium in a phone's:\n"
+              << win32_phones.table();
+    for (const auto& [property, count] : first_differences) {
+        std::cout << count << " pieces differ first in " << property << ".\n";
+    }
 }
 
 }  // namespace

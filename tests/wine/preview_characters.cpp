@@ -1,8 +1,8 @@
 // win32_preview_characters [--phone | --width PIXELS] FILE...: what the Win32 preview window draws
-// for the listing's HTML in each FILE (code page 932 bytes, as the box holds it in HTML mode), to be
-// set beside what a browser draws; under Wine. The preview is opened once by MAINFORM's window menu
-// command, drawn anew for each file as it follows a change of the title, and read back from its
-// rich edit control through the control's own messages, as a screen reader reads it: the text
+// for the listing's HTML in each FILE (code page 932 bytes, as the box holds it in HTML mode), to
+// be set beside what a browser draws; under Wine. The preview is opened once by MAINFORM's window
+// menu command, drawn anew for each file as it follows a change of the title, and read back from
+// its rich edit control through the control's own messages, as a screen reader reads it: the text
 // (EM_GETTEXTEX), each character's format (EM_EXSETSEL, EM_GETCHARFORMAT), its paragraph's
 // (EM_GETPARAFORMAT) and its line (EM_EXLINEFROMCHAR), and the embedded pictures
 // (IRichEditOle). --phone checks the item "スマホ幅"; --width lays the listing out that many CSS
@@ -143,8 +143,7 @@ void print_characters(HWND view, int dpi) {
     };
     // A new line of the cell where a character stands on another line of the control.
     const auto line_of = [&](const std::string& cell, LONG at) {
-        const auto control_line =
-            static_cast<LONG>(SendMessageW(view, EM_EXLINEFROMCHAR, 0, at));
+        const auto control_line = static_cast<LONG>(SendMessageW(view, EM_EXLINEFROMCHAR, 0, at));
         cell_lines& in = lines[cell];
         if (control_line != in.control_line) {
             ++in.line;
@@ -216,12 +215,11 @@ void print_characters(HWND view, int dpi) {
                                : ((c.dwEffects & CFE_BOLD) != 0 ? 700 : 400);
         const double pixels = c.yHeight / 20.0 * system_dpi() / 72.0 * described_dpi / dpi;
         char line[256];
-        std::snprintf(line, sizeof line, "%s %d %X %s %d %d %d %d %g %c\n", cell.c_str(),
-                      line_of(cell, at), static_cast<unsigned>(code), colour, weight,
-                      (c.dwEffects & CFE_ITALIC) != 0 ? 1 : 0,
-                      (c.dwEffects & CFE_UNDERLINE) != 0 ? 1 : 0,
-                      (c.dwEffects & CFE_STRIKEOUT) != 0 ? 1 : 0, std::round(pixels * 100) / 100,
-                      align_letter(f.paragraph.wAlignment));
+        std::snprintf(
+            line, sizeof line, "%s %d %X %s %d %d %d %d %g %c\n", cell.c_str(), line_of(cell, at),
+            static_cast<unsigned>(code), colour, weight, (c.dwEffects & CFE_ITALIC) != 0 ? 1 : 0,
+            (c.dwEffects & CFE_UNDERLINE) != 0 ? 1 : 0, (c.dwEffects & CFE_STRIKEOUT) != 0 ? 1 : 0,
+            std::round(pixels * 100) / 100, align_letter(f.paragraph.wAlignment));
         out += line;
         if (code > 0xFFFF) ++at;
     }
@@ -235,6 +233,19 @@ void wait_drawn(window& layer, HWND preview) {
         if (SendMessageW(preview, preview_redraw_due_message, 0, 0) == 0) return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
+}
+
+// The preview's own procedure, under one that lets the window be wider than the screen, as a window
+// as wide as the listing's longest line is.
+WNDPROC preview_procedure = nullptr;
+
+LRESULT CALLBACK wider_than_the_screen(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = CallWindowProcW(preview_procedure, window, message, wparam, lparam);
+    if (message == WM_GETMINMAXINFO) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+        limits->ptMaxTrackSize = {1 << 16, 1 << 16};
+    }
+    return result;
 }
 
 std::string windows_path(const char* name) {
@@ -260,8 +271,7 @@ int main(int argc, char** argv) {
         }
     }
     if (first >= argc) {
-        std::fputs("usage: win32_preview_characters [--phone | --width PIXELS] FILE...\n",
-                   stderr);
+        std::fputs("usage: win32_preview_characters [--phone | --width PIXELS] FILE...\n", stderr);
         return 2;
     }
     OleInitialize(nullptr);
@@ -284,6 +294,8 @@ int main(int argc, char** argv) {
     }
     if (width > 0) {
         // As wide as asked: the paper, within the page's margins, that many CSS pixels.
+        preview_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            preview, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wider_than_the_screen)));
         RECT client{};
         GetClientRect(view, &client);
         RECT outer{};
@@ -294,7 +306,8 @@ int main(int argc, char** argv) {
         layer.process_pending();
         GetClientRect(view, &client);
         if (client.right != wanted) {
-            std::fprintf(stderr, "win32_preview_characters: the preview is %ld pixels wide, not %d\n",
+            std::fprintf(stderr,
+                         "win32_preview_characters: the preview is %ld pixels wide, not %d\n",
                          static_cast<long>(client.right), wanted);
             return 1;
         }
