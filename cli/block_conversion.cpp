@@ -39,8 +39,7 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
         // Most blocks are wholly UTF-8 or wholly not.
         out.stray = text::first_utf8_fault(bytes);
         if (out.stray == none) {
-            const std::size_t high = text::count_high_bytes(bytes);
-            out.share = {high, high};
+            out.share = text::share_of_well_formed(bytes);
         } else {
             out.share = text::measure_utf8(bytes);
         }
@@ -108,8 +107,9 @@ void trim(converted_block& c, std::size_t chunk_size) {
 }
 
 void trim(block& b, std::size_t chunk_size) {
-    if (b.window.capacity() > std::max<std::size_t>(chunk_size, 1) * 8) {
-        b.window = text::byte_buffer(large_memory());
+    if (b.room.capacity() > std::max<std::size_t>(chunk_size, 1) * 8) {
+        b.room = text::byte_buffer(large_memory());
+        b.window = {};
     }
 }
 

@@ -176,6 +176,7 @@ bool block_rules::ends_block(std::string_view text, std::size_t content_end,
 block_reader::block_reader(byte_source& source, const block_rules& rules, std::size_t chunk_size,
                            std::size_t longest_line)
     : source_(source),
+      held_(source.held()),
       rules_(rules),
       size_(source.size()),
       chunk_(std::max<std::size_t>(std::min(chunk_size, longest_line), 1)),
@@ -190,8 +191,9 @@ void block_reader::read(std::size_t index, block& b) const {
 void block_reader::read_block(std::size_t index, block& b) const {
     const std::size_t from = index * chunk_;
     // Room once for a usual block: fresh room costs a page fault for every page.
-    b.window.reserve(chunk_ + 4096 + 64);
-    b.window.resize(0);
+    if (!held_) b.room.reserve(chunk_ + 4096 + 64);
+    b.room.resize(0);
+    b.window = {};
     b.begin = b.end = 0;
     b.start = from;
     b.first = index == 0;
@@ -201,7 +203,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
     // The last chunk; before it, a block ends where the next one starts.
     const bool whole = reaches_end && (from + chunk_ >= size_ || b.window.size() < chunk_);
     if (!b.first) {
-        b.begin = rules_.first_cut(b.window.view(), 0, chunk_ + 2);
+        b.begin = rules_.first_cut(b.window, 0, chunk_ + 2);
         if (b.begin == none) {
             b.begin = b.end = 0;
             return;
@@ -222,7 +224,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
     for (std::size_t next = chunk_;; next += chunk_) {
         for (const std::size_t reach : {std::min<std::size_t>(4096, chunk_), chunk_}) {
             const bool at_end = extend(b, from, next + reach + 3);
-            const std::string_view rest = b.window.view().substr(next);
+            const std::string_view rest = b.window.substr(next);
             // Without the byte after it, a last CR may be the first half of a CR LF.
             const std::size_t to = std::min(reach + 2, at_end ? rest.size() + 1 : rest.size());
             const std::size_t cut = rules_.first_cut(rest, 0, to);
@@ -236,7 +238,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
                 return;
             }
         }
-        const std::string_view window = b.window.view();
+        const std::string_view window = b.window;
         for (std::size_t cut = rules_.first_cut(window, scanned + 1, window.size()); cut != none;
              cut = rules_.first_cut(window, cut + 1, window.size())) {
             line_start = cut;
@@ -256,7 +258,7 @@ input_failure block_reader::too_long() const {
 // the limit.
 void block_reader::check_lines(const block& b) const {
     const std::size_t end = b.end;
-    const std::string_view window = b.window.view().substr(0, end);
+    const std::string_view window = b.window.substr(0, end);
     std::size_t start = b.begin;
     while (start < end) {
         const std::size_t cut = rules_.first_cut(window, start + 1, end + 1);
@@ -279,9 +281,14 @@ void block_reader::check_lines(const block& b) const {
 bool block_reader::extend(block& b, std::size_t from, std::size_t length) const {
     const std::size_t used = b.window.size();
     if (length <= used) return from + used >= size_;
-    b.window.resize(length);
-    const std::size_t got = source_.read_at(from + used, b.window.data() + used, length - used);
-    b.window.resize(used + got);
+    if (held_) {
+        b.window = held_->substr(from, std::min(length, size_ - from));
+        return from + b.window.size() >= size_;
+    }
+    b.room.resize(length);
+    const std::size_t got = source_.read_at(from + used, b.room.data() + used, length - used);
+    b.room.resize(used + got);
+    b.window = b.room.view();
     return got < length - used || from + b.window.size() >= size_;
 }
 

@@ -272,6 +272,9 @@ class conversion_run {
         const bool refuses = chosen_.what != conversion::breaks_only ||
                              (choice.encoding == text::encoding::utf8 && !choice.falls_back);
         if (!refuses) return streamed(rules, choice);
+        // Bytes in memory are read again for nothing; the blocks' own room, kept warm, takes the
+        // output to the sink.
+        if (settings_.reread_held && source_.held()) return checked_then_streamed(rules, choice);
         if (source_.size() <= settings_.hold_limit) return held(rules, choice);
         return checked_then_streamed(rules, choice);
     }

@@ -31,7 +31,7 @@ options with(conversion what, input_encoding encoding = input_encoding::cp932) {
 }
 
 // Blocks of about `piece_size` bytes on `workers` threads, however short the input; the output
-// held until the end, or the input read twice where `read_twice`.
+// held until the end, or the input read twice where `read_twice` (as bytes in memory are).
 conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
                               bool read_twice = false) {
     conversion_settings settings;
@@ -39,6 +39,7 @@ conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
     settings.workers = workers;
     settings.threads_from = 0;
     if (read_twice) settings.hold_limit = 0;
+    settings.reread_held = read_twice;
     return settings;
 }
 
@@ -406,6 +407,8 @@ TEST(Pipeline, NearlyUtf8IsReadAsCodePage932WithAWarning) {
          "bidloom-convert: warning: the input is not UTF-8 at line 4, column 1, though most of it "
          "is; it is read as code page 932\n"},
         {cp932("＃本＃␊日本語のテキスト"), ""},
+        // Short code page 932 reads as sequences of two bytes by chance, never as Japanese.
+        {cp932("［赤赤［青青"), ""},
         {"caf\xE9", ""},  // no UTF-8 at all
         {listing, ""},
     };
