@@ -27,6 +27,7 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
     out.ill_formed = none;
     out.refused_line = 0;
     out.share = {};
+    out.share_bounded = false;
     out.stray = none;
     out.lines.resize(0);
     const std::string_view bytes = b.bytes();
@@ -41,7 +42,11 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
         if (out.stray == none) {
             out.share = text::share_of_well_formed(bytes);
         } else {
-            out.share = text::measure_utf8(bytes);
+            // Text of code page 932 is seen not to be mostly UTF-8 from a bound, which costs a
+            // fraction of the share's measure.
+            out.share = text::utf8_share_bound(bytes);
+            out.share_bounded = !out.share.most_in_sequences();
+            if (!out.share_bounded) out.share = text::measure_utf8(bytes);
         }
     }
     if (work == block_work::check) {

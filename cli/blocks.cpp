@@ -324,6 +324,29 @@ std::size_t line_ends_before(byte_source& source, std::size_t count) {
     return ends;
 }
 
+text::utf8_share measure_utf8_of(byte_source& source, std::size_t piece) {
+    if (const std::optional<std::string_view> all = source.held()) return text::measure_utf8(*all);
+    // Each piece is measured with the bytes after it that end its last sequence, less those bytes
+    // measured alone: a sequence counts where its lead byte stands, whatever stands before it.
+    constexpr std::size_t reach = 3;
+    piece = std::max<std::size_t>(piece, 1);
+    text::byte_buffer buffer(large_memory());
+    buffer.resize(piece + reach);
+    text::utf8_share share;
+    for (std::size_t at = 0; at < source.size(); at += piece) {
+        const std::size_t got = source.read_at(at, buffer.data(), piece + reach);
+        const std::string_view bytes(buffer.data(), got);
+        share += text::measure_utf8(bytes);
+        if (got > piece) {
+            const text::utf8_share next = text::measure_utf8(bytes.substr(piece));
+            share.high_bytes -= next.high_bytes;
+            share.in_sequences -= next.in_sequences;
+            share.long_sequences -= next.long_sequences;
+        }
+    }
+    return share;
+}
+
 std::size_t line_ends_in(std::string_view bytes) {
     return line_ends_of(bytes, false);
 }

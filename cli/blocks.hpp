@@ -13,6 +13,7 @@
 #include "cli/source.hpp"
 #include "text/byte_buffer.hpp"
 #include "text/encoding.hpp"
+#include "text/utf8.hpp"
 
 namespace bidloom::cli {
 
@@ -124,6 +125,10 @@ class skipping_source final : public byte_source {
     byte_source& source_;
     std::size_t skip_;
 };
+
+// The share of UTF-8 of the whole source (text::measure_utf8), read `piece` bytes at a time where
+// it does not hold them.
+text::utf8_share measure_utf8_of(byte_source& source, std::size_t piece = std::size_t{1} << 20);
 
 // The line ends (CR LF, a lone CR, a lone LF) among the first `count` bytes of the source, and
 // among some bytes.

@@ -20,6 +20,11 @@ bool is_continuation(unsigned char byte) {
 }
 
 // The length of the well-formed sequence of two to four bytes at `at`, or 0.
+// The most bytes of a sequence that `byte` can lead: none for ASCII and continuation bytes.
+std::size_t weight_of(unsigned char byte) {
+    return byte < 0xC0 ? 0 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
 std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t at) {
     const unsigned char lead = in[at];
     const std::size_t left = size - at;
@@ -291,10 +296,53 @@ __attribute__((target("avx2,popcnt"))) void measure_avx2(const unsigned char* in
     share = {high_bytes, in_sequences, long_sequences};
     share += measure_plainly(in, size, at);
 }
+// The bound below, thirty-two places at a time: each byte's weight looked up by its high half.
+__attribute__((target("avx2,popcnt"))) utf8_share bound_avx2(const unsigned char* in,
+                                                             std::size_t size) {
+    const __m256i weights = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 4,  //
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 4);
+    const __m256i low_half = bytes_of(0x0F);
+    __m256i sums = _mm256_setzero_si256();
+    std::size_t high = 0;
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        const __m256i v = load32(in + at);
+        high += static_cast<std::size_t>(__builtin_popcount(bits_of(v)));
+        const __m256i weight =
+            _mm256_shuffle_epi8(weights, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_half));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(weight, _mm256_setzero_si256()));
+    }
+    alignas(32) std::uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+    std::size_t bound = 0;
+    for (const std::uint64_t part : parts) bound += static_cast<std::size_t>(part);
+    for (; at < size; ++at) {
+        high += in[at] >> 7;
+        bound += weight_of(in[at]);
+    }
+    return {high, bound, 0};
+}
 #undef BIDLOOM_AVX2
 #endif
 
 }  // namespace
+
+utf8_share utf8_share_bound(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(BIDLOOM_UTF8_AVX2)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2) return bound_avx2(in, bytes.size());
+#endif
+    utf8_share bound;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        bound.high_bytes += in[at] >> 7;
+        bound.in_sequences += weight_of(in[at]);
+    }
+    return bound;
+}
 
 utf8_share measure_utf8(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -36,9 +36,9 @@ struct utf8_share {
     // UTF-8 with a few stray bytes (a text cut in the middle of a character, a Latin-1 "é"), not
     // text of another encoding. Short code page 932 text reads as sequences of two bytes by
     // chance (［赤 holds D4 90, 青 C2 90), never as Japanese.
-    bool mostly_utf8() const {
-        return long_sequences > 0 && in_sequences > high_bytes - in_sequences;
-    }
+    bool mostly_utf8() const { return long_sequences > 0 && most_in_sequences(); }
+    // (A bound may count more than the high bytes.)
+    bool most_in_sequences() const { return 2 * in_sequences > high_bytes; }
     utf8_share& operator+=(const utf8_share& more) {
         high_bytes += more.high_bytes;
         in_sequences += more.in_sequences;
@@ -47,6 +47,12 @@ struct utf8_share {
     }
 };
 utf8_share measure_utf8(std::string_view bytes);
+
+// At least the share's `in_sequences` (high_bytes as measure_utf8 counts them, long_sequences 0),
+// many times faster: each sequence holds one lead byte and is as long as it says (C0-DF two bytes,
+// E0-EF three, F0-FF four), so that bytes that could lead a sequence count for its length. Where
+// the bound is no more than half the high bytes, the text is surely not mostly UTF-8.
+utf8_share utf8_share_bound(std::string_view bytes);
 
 // The bytes of 0x80 and above; of `least` and above.
 std::size_t count_high_bytes(std::string_view bytes);

@@ -134,6 +134,14 @@ TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
     EXPECT_TRUE(measure_utf8("\xE8\xA1\x8C\xE8\xA1\x8C\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\xE8\xA1\x8C\xE9\xE9\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\x82\xA0\x82\xA2").mostly_utf8());
+    // The bound is never below the bytes in sequences, and tells code page 932 from UTF-8.
+    for (const auto& c : cases) {
+        const utf8_share bound = utf8_share_bound(c.bytes + std::string(40, 'a') + c.bytes);
+        EXPECT_EQ(bound.high_bytes, 2 * c.high_bytes) << c.bytes;
+        EXPECT_GE(bound.in_sequences, 2 * c.in_sequences) << c.bytes;
+    }
+    EXPECT_FALSE(utf8_share_bound("\x82\xA0\x82\xA2\x83\x5C\x96\xE2").most_in_sequences());
+    EXPECT_TRUE(utf8_share_bound("\xE8\xA1\x8C\xC3\xA9").most_in_sequences());
     // Sequences of two bytes alone, as short code page 932 text holds by chance: no Japanese.
     EXPECT_FALSE(measure_utf8("\x81\x6D\x90\xD4\x90\xD4\x81\x6D\x90\xC2\x90\xC2").mostly_utf8());
 }
