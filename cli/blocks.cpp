@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define BIDLOOM_BLOCKS_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "text/characters.hpp"
 #include "text/listing_lines.hpp"
@@ -40,6 +44,40 @@ std::size_t find_line_end(std::string_view window, std::size_t from) {
     while (from < size && in[from] != cr && in[from] != lf) ++from;
     return from;
 }
+
+#if defined(BIDLOOM_BLOCKS_AVX2)
+// From `at` on, past every thirty-two bytes that start no mark and hold no NUL, where the
+// processor has AVX2: while no mark is counted, only a mark or a NUL matters. The first place not
+// passed, where the steps of sixteen go on.
+__attribute__((target("avx2"))) std::size_t pass_plain_text(const char* in, std::size_t at,
+                                                            std::size_t size,
+                                                            std::string_view mark) {
+    const __m256i first = _mm256_set1_epi8(mark[0]);
+    const __m256i second = _mm256_set1_epi8(mark[1]);
+    const __m256i third = _mm256_set1_epi8(mark.back());
+    for (; at + 32 + 2 <= size; at += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at + 1));
+        __m256i starts =
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second));
+        if (mark.size() == 3) {
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at + 2));
+            starts = _mm256_and_si256(starts, _mm256_cmpeq_epi8(after, third));
+        }
+        const __m256i nuls = _mm256_cmpeq_epi8(here, _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(_mm256_or_si256(starts, nuls)) != 0) break;
+    }
+    return at;
+}
+
+bool has_avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
 
 }  // namespace
 
@@ -106,7 +144,16 @@ bool block_rules::surely_within_colour_limit(std::string_view bytes) const {
     const __m128i crs = _mm_set1_epi8(cr);
     const __m128i lfs = _mm_set1_epi8(lf);
     const __m128i nuls = _mm_setzero_si128();
+#if defined(BIDLOOM_BLOCKS_AVX2)
+    const bool avx2 = has_avx2();
+#endif
     for (; at + 16 + 2 <= size; at += 16) {
+#if defined(BIDLOOM_BLOCKS_AVX2)
+        if (marks == 0 && avx2) {
+            at = pass_plain_text(in, at, size, mark);
+            if (at + 16 + 2 > size) break;
+        }
+#endif
         auto load = [&](std::size_t from) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
         };
