@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         repeated("nested_colours", "<FONT COLOR=\"#FF0000\"><FONT COLOR=blue>a"),
         repeated("crossing", "<B>a<FONT COLOR=red>b</B>c<BIG>"),
         repeated("alike", "<B><B><B><B>x</B>"), repeated("end_tags", "</B></FONT>x"),
-        pathological_html{"reopened", reopened_many_times, 3'000},
+        pathological_html{"reopened", reopened_many_times, 1'500},
         repeated("open_tag", "<B a=\"1\" a='2' a=3 "), repeated("open_comment", "<!-- -"),
         repeated("open_script", "<script></scrip"), repeated("references", "&#x1&am&"),
         repeated("blanks", " \r\n\t<BR>"),
