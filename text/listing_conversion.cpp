@@ -90,7 +90,8 @@ class listing_writer {
         std::uint64_t carry = 0;
         std::uint64_t candidates[detail::span] = {};
         detail::line_bytes lines[detail::span] = {};
-        std::size_t skip_lf = size;  // the LF of a CR LF whose CR ended a line
+        std::size_t skip_lf = size;   // the LF of a CR LF whose CR ended a line
+        std::uint64_t cr_before = 0;  // whether the byte before the 64 is a CR
         for (std::size_t block = 0; block < size;) {
             const std::size_t left = size - block;
             std::size_t filled = left / 64 < detail::span ? (left + 63) / 64 : detail::span;
@@ -100,9 +101,15 @@ class listing_writer {
             }
             for (std::size_t i = 0; i < filled; ++i) {
                 const std::size_t at = block + 64 * i;
-                const line_ends found = with_marks_
-                                            ? line_ends{lines[i].cr | lines[i].lf, lines[i].nul}
-                                            : line_ends_of(in, at, size - at);
+                // With the marks, the LF of a CR LF is dropped at once: the CR ends the line.
+                line_ends found{0, 0};
+                if (with_marks_) {
+                    const std::uint64_t after_cr = lines[i].cr << 1 | cr_before;
+                    cr_before = lines[i].cr >> 63;
+                    found = {lines[i].cr | (lines[i].lf & ~after_cr), lines[i].nul};
+                } else {
+                    found = line_ends_of(in, at, size - at);
+                }
                 if (found.nuls != 0) return {listing_conversion::needs_steps, 0, changed_};
                 std::uint64_t ends = found.ends;
                 std::uint64_t marks = with_marks_ ? candidates[i] : 0;
