@@ -66,6 +66,15 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in
 add_library(bidloom_version INTERFACE)
 target_include_directories(bidloom_version INTERFACE ${CMAKE_BINARY_DIR}/include/bidloom_version)
 
+# The test programs' own sources, and GoogleTest's, unoptimised: their code is mostly GoogleTest's
+# macros, which take twice as long to build at -O1 and run no faster for it, while the programs and
+# libraries under test keep the build's optimisation (and its sanitizers).
+function(bidloom_test_optimisation name)
+    if(NOT MSVC)
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
+endfunction()
+
 # bidloom_add_test(NAME SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [DEFINITIONS d ...])
 # A GoogleTest program, built only where BIDLOOM_TESTS is on. Natively every test case is its own
 # ctest test; under Wine each program is one ctest test, since every start of a Windows process there
@@ -81,6 +90,7 @@ function(bidloom_add_test name)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     bidloom_headers(${name} ${folder})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    bidloom_test_optimisation(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
