@@ -21,6 +21,7 @@
 #include "platform/win32/real_input.hpp"
 #include "platform/win32/system_text.hpp"
 #include "platform/win32/window.hpp"
+#include "text/preview_document.hpp"
 
 namespace bidloom::platform::win32 {
 namespace {
@@ -345,6 +346,86 @@ TEST_F(PreviewTest, ShowsTheHtmlOfTheSourceAsABrowserDrawsIt) {
                           {L"z", false, green, 240, 5},
                           {L"w", false, black, 240, 5},
                       });
+}
+
+// A listing of `parts` parts, each a paragraph, a table and a paragraph; the last paragraph of
+// part `changed` otherwise.
+std::string parts_listing(int parts, int changed = -1) {
+    std::string html;
+    for (int k = 0; k < parts; ++k) {
+        const std::string n = std::to_string(k);
+        html += "<P>part " + n + "</P><TABLE BORDER=1><TR><TD>a" + n + "</TD><TD>b</TD></TR>" +
+                "</TABLE><P>" + (k == changed ? "changed " : "after ") + n + "</P>\r\n";
+    }
+    return html + "<P>end</P>";
+}
+
+// The same document drawn whole into a rich edit of its own.
+std::wstring drawn_whole(const std::string& html) {
+    HWND view = CreateWindowExW(0, rich_edit_class(), L"", ES_MULTILINE, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    show_preview_document(view, text::preview_document_of(html, preview_most_lines), 96, 380);
+    std::wstring text = shown_text(view);
+    DestroyWindow(view);
+    return text;
+}
+
+TEST_F(PreviewTest, ALongListingIsDrawnInPiecesBetweenWhichTheWindowAnswersAndEndsAsDrawnWhole) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    const auto due = [&] { return SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; };
+    const auto drawn = [&] {
+        for (int wait = 0; wait < 3000 && due(); ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        return shown_text(view_of(preview));
+    };
+    struct change {
+        const char* what;
+        std::string html;
+        bool in_pieces;
+    };
+    const std::vector<change> changes = {
+        {"a short listing, at once", parts_listing(20), false},
+        {"a long one, first a piece and its end", parts_listing(200), true},
+        {"changed near its start, in place", parts_listing(200, 3), false},
+        {"the paragraph before a table changed, anew",
+         [] {
+             std::string html = parts_listing(200, 3);
+             return html.replace(html.find("part 7<"), 4, "edit");
+         }(),
+         true},
+        {"changed there and near its end, anew", parts_listing(200, 190), true},
+        {"longer, in pieces again", parts_listing(250, 190), true},
+        {"changed while the pieces are drawn", parts_listing(250, 200), true},
+        {"short again", parts_listing(5, 1), false},
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const change& c = changes[k];
+        SCOPED_TRACE(c.what);
+        layer.process_pending();
+        source.answer = c.html;
+        layer.set_text(layer.form(), "title " + std::to_string(k));
+        layer.process_one();  // the drawing the new title asks for, and nothing after it
+        const std::wstring whole = drawn_whole(c.html);
+        if (c.in_pieces) {
+            EXPECT_TRUE(due());
+            EXPECT_LT(shown_text(view_of(preview)).size(), whole.size());
+            EXPECT_EQ(shown_text(view_of(preview)).substr(0, 20), whole.substr(0, 20));
+        } else {
+            EXPECT_FALSE(due());
+        }
+        if (k == 6) {
+            // The box changes before the last piece: what is drawn follows the box.
+            source.answer = parts_listing(250, 249);
+            layer.set_text(layer.form(), "title again");
+            EXPECT_EQ(drawn(), drawn_whole(source.answer));
+            continue;
+        }
+        EXPECT_EQ(drawn(), whole);
+    }
 }
 
 TEST_F(PreviewTest, MovedToADisplayOfAnotherScaleThePreviewIsRedrawnAtItsScale) {
