@@ -64,8 +64,7 @@ struct window::parts {
     HFONT preview_font = nullptr;
     text::preview_document preview_shown;
     std::vector<std::size_t> preview_lengths;
-    std::size_t preview_next_piece = 0;  // of a long text drawn in pieces, the next block; 0 none
-    double preview_width = 0.0;          // that the document's tables were fitted to, CSS pixels
+    double preview_width = 0.0;  // that the document's tables were fitted to, CSS pixels
     int preview_dpi = 96;
     bool preview_refresh_posted = false;
     bool preview_refresh_timed = false;
@@ -154,7 +153,6 @@ struct window::parts {
     void on_preview_phone_width();
     void draw_preview(text::preview_document document, bool anew);
     HWND new_preview_view();
-    void draw_preview_piece();
     double preview_room() const;
     void on_preview_destroyed();
 

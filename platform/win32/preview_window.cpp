@@ -32,11 +32,6 @@ namespace {
 // long drawing's wait is over.
 constexpr UINT refresh_message = WM_APP + 1;
 constexpr UINT_PTR refresh_timer = 1;
-// A long text is drawn in pieces of about this many blocks, the first at once and each further one
-// by a timer, whose message comes after the keys and the painting that wait: the window answers
-// the seller between two pieces.
-constexpr UINT_PTR piece_timer = 2;
-constexpr std::size_t piece_blocks = 200;
 
 // A browser's margin around the page, and the size the window opens at, at 96 dots an inch; the
 // height of the row under the drawing, and the warnings that the list shows before it scrolls.
@@ -154,15 +149,6 @@ bool is_table(const text::preview_block& block) {
     return block.is == text::preview_block::kind::table;
 }
 
-// Where a piece of a long text that starts at `from` ends: after about piece_blocks blocks, before
-// the last block, and not after a table, whose following block would part it from a next one.
-std::size_t piece_end(const std::vector<text::preview_block>& blocks, std::size_t from) {
-    const std::size_t last = blocks.size() - 1;
-    std::size_t end = std::min(from + piece_blocks, last);
-    while (end < last && is_table(blocks[end - 1])) ++end;
-    return end;
-}
-
 // The characters of each block in the control: its own, and the empty paragraph that parts it
 // from a table before it.
 std::vector<std::size_t> lengths_of(const std::vector<text::preview_block>& blocks) {
@@ -238,17 +224,12 @@ LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPA
             layer->refresh_preview();
             return 0;
         case preview_redraw_due_message:
-            return layer->preview_refresh_posted || layer->preview_refresh_timed ||
-                           layer->preview_next_piece != 0
-                       ? 1
-                       : 0;
+            return layer->preview_refresh_posted || layer->preview_refresh_timed ? 1 : 0;
         case WM_TIMER:
             if (wparam == refresh_timer) {
                 KillTimer(window, refresh_timer);
                 layer->preview_refresh_timed = false;
                 layer->refresh_preview();
-            } else if (wparam == piece_timer) {
-                layer->draw_preview_piece();
             }
             return 0;
         case WM_COMMAND:
@@ -497,8 +478,8 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         ++kept_after;
     // Only paragraphs and rules are replaced in place, and not the last one, whose end is the
     // control's own; tables, and a width that the tables must fit anew, draw everything anew.
-    bool in_place = !anew && preview_next_piece == 0 && preview_lengths.size() == n &&
-                    room == preview_width && kept_after > 0 && !(kept_before == n && n == m);
+    bool in_place = !anew && preview_lengths.size() == n && room == preview_width &&
+                    kept_after > 0 && !(kept_before == n && n == m);
     for (std::size_t k = kept_before; in_place && k < n - kept_after; ++k)
         in_place = !is_table(before[k]);
     for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
@@ -546,27 +527,7 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
                 preview_view = fresh;
             }
         }
-        preview_next_piece = 0;
-        KillTimer(preview_window, piece_timer);
-        // A long text: its first piece and its last block now, the pieces between them later.
-        const bool in_pieces =
-            m > 2 * piece_blocks && !(is_table(now[m - 1]) && is_table(now[m - 2]));
-        const std::size_t first = in_pieces ? piece_end(now, 0) : m;
-        if (in_pieces && first + 1 < m &&
-            SetTimer(preview_window, piece_timer, USER_TIMER_MINIMUM, nullptr) != 0) {
-            std::vector<text::preview_block> opening(
-                now.begin(), now.begin() + static_cast<std::ptrdiff_t>(first));
-            opening.push_back(now.back());
-            stream_in(preview_view,
-                      with_page_colour(preview_rtf(opening, 0, opening.size(), layout)), false);
-            preview_next_piece = first;
-            preview_lengths.clear();
-        } else {
-            stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
-        }
-    }
-    if (!in_place && preview_next_piece == 0 &&
-        !(kept_before == n && n == m && n > 0 && room == preview_width && !anew)) {
+        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
         std::vector<std::size_t> lengths = lengths_of(now);
         // Where the control counts otherwise than the blocks say (another rich edit than the one
         // measured), each drawing draws everything.
@@ -611,48 +572,6 @@ HWND window::parts::new_preview_view() {
     SendMessageW(fresh, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&paper_area));
     SendMessageW(fresh, WM_SETREDRAW, FALSE, 0);
     return fresh;
-}
-
-void window::parts::draw_preview_piece() {
-    KillTimer(preview_window, piece_timer);
-    const std::vector<text::preview_block>& blocks = preview_shown.blocks;
-    const std::size_t from = preview_next_piece;
-    if (preview_view == nullptr || from == 0 || from + 1 >= blocks.size()) {
-        preview_next_piece = 0;
-        return;
-    }
-    try {
-        const std::size_t end = piece_end(blocks, from);
-        std::vector<std::size_t> lengths = lengths_of(blocks);
-        std::size_t at = 0;
-        for (std::size_t k = 0; k < from; ++k) at += lengths[k];
-        POINT scrolled{};
-        SendMessageW(preview_view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
-        SendMessageW(preview_view, WM_SETREDRAW, FALSE, 0);
-        // Before the last block, which the first piece drew.
-        CHARRANGE place{static_cast<LONG>(at), static_cast<LONG>(at)};
-        SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&place));
-        stream_in(preview_view,
-                  with_page_colour(
-                      preview_rtf(blocks, from, end, layout_for(preview_dpi, preview_width))),
-                  true);
-        CHARRANGE none{0, 0};
-        SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
-        SendMessageW(preview_view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
-        SendMessageW(preview_view, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(preview_view, nullptr, TRUE);
-        if (end + 1 < blocks.size() &&
-            SetTimer(preview_window, piece_timer, USER_TIMER_MINIMUM, nullptr) != 0) {
-            preview_next_piece = end;
-            return;
-        }
-        preview_next_piece = 0;
-        if (static_cast<std::size_t>(text_length(preview_view)) == counted_length(blocks, lengths))
-            preview_lengths = std::move(lengths);
-    } catch (...) {
-        // What could not be drawn stays out; the next change draws everything anew.
-        preview_next_piece = 0;
-    }
 }
 
 void window::parts::on_preview_size() {
@@ -732,8 +651,6 @@ void window::parts::on_preview_dpi_changed(int new_dpi, const RECT& suggested) {
 
 void window::parts::on_preview_destroyed() {
     if (preview_refresh_timed) KillTimer(preview_window, refresh_timer);
-    if (preview_next_piece != 0) KillTimer(preview_window, piece_timer);
-    preview_next_piece = 0;
     preview_window = nullptr;
     preview_view = nullptr;
     preview_phone = nullptr;

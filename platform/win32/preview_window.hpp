@@ -28,9 +28,8 @@ inline constexpr int preview_phone_id = 2;
 inline constexpr int preview_left_out_id = 3;
 inline constexpr int preview_warnings_id = 4;
 
-// Sent to the preview window, answers 1 while a drawing waits (in its queue, after a long one, or
-// a long text's pieces still to come), else 0: what the preview shows is then that of the box and
-// the title now.
+// Sent to the preview window, answers 1 while a drawing waits (in its queue, or after a long one
+// for as long again), else 0: what the preview shows is then that of the box and the title now.
 inline constexpr UINT preview_redraw_due_message = WM_APP + 2;
 
 // The rich edit control's window class, from the newest rich edit library the system has; loaded

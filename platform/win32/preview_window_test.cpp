@@ -360,7 +360,7 @@ std::string parts_listing(int parts, int changed = -1) {
     return html + "<P>end</P>";
 }
 
-// The same document drawn whole into a rich edit of its own.
+// The same document drawn whole into a rich edit of its own, as the preview draws it anew.
 std::wstring drawn_whole(const std::string& html) {
     HWND view = CreateWindowExW(0, rich_edit_class(), L"", ES_MULTILINE, 0, 0, 400, 300, nullptr,
                                 nullptr, nullptr, nullptr);
@@ -371,7 +371,7 @@ std::wstring drawn_whole(const std::string& html) {
     return text;
 }
 
-TEST_F(PreviewTest, ALongListingIsDrawnInPiecesBetweenWhichTheWindowAnswersAndEndsAsDrawnWhole) {
+TEST_F(PreviewTest, ALongListingWithTablesFollowsEachChangeAsItIsDrawnWhole) {
     HWND preview = open_preview();
     ASSERT_NE(preview, nullptr);
     const auto due = [&] { return SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; };
@@ -382,49 +382,29 @@ TEST_F(PreviewTest, ALongListingIsDrawnInPiecesBetweenWhichTheWindowAnswersAndEn
         }
         return shown_text(view_of(preview));
     };
+    const auto paragraph_before_a_table_changed = [] {
+        std::string html = parts_listing(200, 3);
+        return html.replace(html.find("part 7<"), 4, "edit");
+    };
     struct change {
         const char* what;
         std::string html;
-        bool in_pieces;
     };
     const std::vector<change> changes = {
-        {"a short listing, at once", parts_listing(20), false},
-        {"a long one, first a piece and its end", parts_listing(200), true},
-        {"changed near its start, in place", parts_listing(200, 3), false},
-        {"the paragraph before a table changed, anew",
-         [] {
-             std::string html = parts_listing(200, 3);
-             return html.replace(html.find("part 7<"), 4, "edit");
-         }(),
-         true},
-        {"changed there and near its end, anew", parts_listing(200, 190), true},
-        {"longer, in pieces again", parts_listing(250, 190), true},
-        {"changed while the pieces are drawn", parts_listing(250, 200), true},
-        {"short again", parts_listing(5, 1), false},
+        {"a short listing", parts_listing(20)},
+        {"a long one", parts_listing(200)},
+        {"a paragraph changed, replaced in place", parts_listing(200, 3)},
+        {"the paragraph before a table changed", paragraph_before_a_table_changed()},
+        {"changed elsewhere", parts_listing(200, 190)},
+        {"longer", parts_listing(250, 190)},
+        {"short again", parts_listing(5, 1)},
     };
     for (std::size_t k = 0; k < changes.size(); ++k) {
-        const change& c = changes[k];
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(changes[k].what);
         layer.process_pending();
-        source.answer = c.html;
+        source.answer = changes[k].html;
         layer.set_text(layer.form(), "title " + std::to_string(k));
-        layer.process_one();  // the drawing the new title asks for, and nothing after it
-        const std::wstring whole = drawn_whole(c.html);
-        if (c.in_pieces) {
-            EXPECT_TRUE(due());
-            EXPECT_LT(shown_text(view_of(preview)).size(), whole.size());
-            EXPECT_EQ(shown_text(view_of(preview)).substr(0, 20), whole.substr(0, 20));
-        } else {
-            EXPECT_FALSE(due());
-        }
-        if (k == 6) {
-            // The box changes before the last piece: what is drawn follows the box.
-            source.answer = parts_listing(250, 249);
-            layer.set_text(layer.form(), "title again");
-            EXPECT_EQ(drawn(), drawn_whole(source.answer));
-            continue;
-        }
-        EXPECT_EQ(drawn(), whole);
+        EXPECT_EQ(drawn(), drawn_whole(changes[k].html));
     }
 }
 
