@@ -27,6 +27,7 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
     out.ill_formed = none;
     out.refused_line = 0;
     out.share = {};
+    out.share_bounded = false;
     out.stray = none;
     out.lines.resize(0);
     const std::string_view bytes = b.bytes();
@@ -39,10 +40,13 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
         // Most blocks are wholly UTF-8 or wholly not.
         out.stray = text::first_utf8_fault(bytes);
         if (out.stray == none) {
-            const std::size_t high = text::count_high_bytes(bytes);
-            out.share = {high, high};
+            out.share = text::share_of_well_formed(bytes);
         } else {
-            out.share = text::measure_utf8(bytes);
+            // Text of code page 932 is seen not to be mostly UTF-8 from a bound, which costs a
+            // fraction of the share's measure.
+            out.share = text::utf8_share_bound(bytes);
+            out.share_bounded = !out.share.most_in_sequences();
+            if (!out.share_bounded) out.share = text::measure_utf8(bytes);
         }
     }
     if (work == block_work::check) {
@@ -108,8 +112,9 @@ void trim(converted_block& c, std::size_t chunk_size) {
 }
 
 void trim(block& b, std::size_t chunk_size) {
-    if (b.window.capacity() > std::max<std::size_t>(chunk_size, 1) * 8) {
-        b.window = text::byte_buffer(large_memory());
+    if (b.room.capacity() > std::max<std::size_t>(chunk_size, 1) * 8) {
+        b.room = text::byte_buffer(large_memory());
+        b.window = {};
     }
 }
 

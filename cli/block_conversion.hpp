@@ -31,6 +31,9 @@ struct converted_block {
     // Where asked for, in a block read as code page 932: how much of it is UTF-8, and the offset of
     // its first byte that is no UTF-8 (npos).
     text::utf8_share share;
+    // Whether `share` holds a bound (utf8_share_bound) that shows the block not mostly UTF-8,
+    // instead of the share itself.
+    bool share_bounded = false;
     std::size_t stray = std::string_view::npos;
 };
 

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define BIDLOOM_BLOCKS_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "text/characters.hpp"
 #include "text/listing_lines.hpp"
@@ -40,6 +44,40 @@ std::size_t find_line_end(std::string_view window, std::size_t from) {
     while (from < size && in[from] != cr && in[from] != lf) ++from;
     return from;
 }
+
+#if defined(BIDLOOM_BLOCKS_AVX2)
+// From `at` on, past every thirty-two bytes that start no mark and hold no NUL, where the
+// processor has AVX2: while no mark is counted, only a mark or a NUL matters. The first place not
+// passed, where the steps of sixteen go on.
+__attribute__((target("avx2"))) std::size_t pass_plain_text(const char* in, std::size_t at,
+                                                            std::size_t size,
+                                                            std::string_view mark) {
+    const __m256i first = _mm256_set1_epi8(mark[0]);
+    const __m256i second = _mm256_set1_epi8(mark[1]);
+    const __m256i third = _mm256_set1_epi8(mark.back());
+    for (; at + 32 + 2 <= size; at += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at + 1));
+        __m256i starts =
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second));
+        if (mark.size() == 3) {
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at + 2));
+            starts = _mm256_and_si256(starts, _mm256_cmpeq_epi8(after, third));
+        }
+        const __m256i nuls = _mm256_cmpeq_epi8(here, _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(_mm256_or_si256(starts, nuls)) != 0) break;
+    }
+    return at;
+}
+
+bool has_avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
 
 }  // namespace
 
@@ -106,7 +144,16 @@ bool block_rules::surely_within_colour_limit(std::string_view bytes) const {
     const __m128i crs = _mm_set1_epi8(cr);
     const __m128i lfs = _mm_set1_epi8(lf);
     const __m128i nuls = _mm_setzero_si128();
+#if defined(BIDLOOM_BLOCKS_AVX2)
+    const bool avx2 = has_avx2();
+#endif
     for (; at + 16 + 2 <= size; at += 16) {
+#if defined(BIDLOOM_BLOCKS_AVX2)
+        if (marks == 0 && avx2) {
+            at = pass_plain_text(in, at, size, mark);
+            if (at + 16 + 2 > size) break;
+        }
+#endif
         auto load = [&](std::size_t from) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
         };
@@ -176,6 +223,7 @@ bool block_rules::ends_block(std::string_view text, std::size_t content_end,
 block_reader::block_reader(byte_source& source, const block_rules& rules, std::size_t chunk_size,
                            std::size_t longest_line)
     : source_(source),
+      held_(source.held()),
       rules_(rules),
       size_(source.size()),
       chunk_(std::max<std::size_t>(std::min(chunk_size, longest_line), 1)),
@@ -190,8 +238,9 @@ void block_reader::read(std::size_t index, block& b) const {
 void block_reader::read_block(std::size_t index, block& b) const {
     const std::size_t from = index * chunk_;
     // Room once for a usual block: fresh room costs a page fault for every page.
-    b.window.reserve(chunk_ + 4096 + 64);
-    b.window.resize(0);
+    if (!held_) b.room.reserve(chunk_ + 4096 + 64);
+    b.room.resize(0);
+    b.window = {};
     b.begin = b.end = 0;
     b.start = from;
     b.first = index == 0;
@@ -201,7 +250,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
     // The last chunk; before it, a block ends where the next one starts.
     const bool whole = reaches_end && (from + chunk_ >= size_ || b.window.size() < chunk_);
     if (!b.first) {
-        b.begin = rules_.first_cut(b.window.view(), 0, chunk_ + 2);
+        b.begin = rules_.first_cut(b.window, 0, chunk_ + 2);
         if (b.begin == none) {
             b.begin = b.end = 0;
             return;
@@ -222,7 +271,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
     for (std::size_t next = chunk_;; next += chunk_) {
         for (const std::size_t reach : {std::min<std::size_t>(4096, chunk_), chunk_}) {
             const bool at_end = extend(b, from, next + reach + 3);
-            const std::string_view rest = b.window.view().substr(next);
+            const std::string_view rest = b.window.substr(next);
             // Without the byte after it, a last CR may be the first half of a CR LF.
             const std::size_t to = std::min(reach + 2, at_end ? rest.size() + 1 : rest.size());
             const std::size_t cut = rules_.first_cut(rest, 0, to);
@@ -236,7 +285,7 @@ void block_reader::read_block(std::size_t index, block& b) const {
                 return;
             }
         }
-        const std::string_view window = b.window.view();
+        const std::string_view window = b.window;
         for (std::size_t cut = rules_.first_cut(window, scanned + 1, window.size()); cut != none;
              cut = rules_.first_cut(window, cut + 1, window.size())) {
             line_start = cut;
@@ -256,7 +305,7 @@ input_failure block_reader::too_long() const {
 // the limit.
 void block_reader::check_lines(const block& b) const {
     const std::size_t end = b.end;
-    const std::string_view window = b.window.view().substr(0, end);
+    const std::string_view window = b.window.substr(0, end);
     std::size_t start = b.begin;
     while (start < end) {
         const std::size_t cut = rules_.first_cut(window, start + 1, end + 1);
@@ -279,9 +328,14 @@ void block_reader::check_lines(const block& b) const {
 bool block_reader::extend(block& b, std::size_t from, std::size_t length) const {
     const std::size_t used = b.window.size();
     if (length <= used) return from + used >= size_;
-    b.window.resize(length);
-    const std::size_t got = source_.read_at(from + used, b.window.data() + used, length - used);
-    b.window.resize(used + got);
+    if (held_) {
+        b.window = held_->substr(from, std::min(length, size_ - from));
+        return from + b.window.size() >= size_;
+    }
+    b.room.resize(length);
+    const std::size_t got = source_.read_at(from + used, b.room.data() + used, length - used);
+    b.room.resize(used + got);
+    b.window = b.room.view();
     return got < length - used || from + b.window.size() >= size_;
 }
 
@@ -315,6 +369,29 @@ std::size_t line_ends_before(byte_source& source, std::size_t count) {
         after_cr = bytes.back() == cr;
     }
     return ends;
+}
+
+text::utf8_share measure_utf8_of(byte_source& source, std::size_t piece) {
+    if (const std::optional<std::string_view> all = source.held()) return text::measure_utf8(*all);
+    // Each piece is measured with the bytes after it that end its last sequence, less those bytes
+    // measured alone: a sequence counts where its lead byte stands, whatever stands before it.
+    constexpr std::size_t reach = 3;
+    piece = std::max<std::size_t>(piece, 1);
+    text::byte_buffer buffer(large_memory());
+    buffer.resize(piece + reach);
+    text::utf8_share share;
+    for (std::size_t at = 0; at < source.size(); at += piece) {
+        const std::size_t got = source.read_at(at, buffer.data(), piece + reach);
+        const std::string_view bytes(buffer.data(), got);
+        share += text::measure_utf8(bytes);
+        if (got > piece) {
+            const text::utf8_share next = text::measure_utf8(bytes.substr(piece));
+            share.high_bytes -= next.high_bytes;
+            share.in_sequences -= next.in_sequences;
+            share.long_sequences -= next.long_sequences;
+        }
+    }
+    return share;
 }
 
 std::size_t line_ends_in(std::string_view bytes) {

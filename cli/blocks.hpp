@@ -3,7 +3,9 @@
 // that the conversion reads as it reads them within the whole text. A block is found from the
 // chunk's own bytes, so that the blocks are the same whichever thread reads which chunk.
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "cli/large_memory.hpp"
@@ -11,6 +13,7 @@
 #include "cli/source.hpp"
 #include "text/byte_buffer.hpp"
 #include "text/encoding.hpp"
+#include "text/utf8.hpp"
 
 namespace bidloom::cli {
 
@@ -55,15 +58,17 @@ class block_rules {
 
 // A block of whole lines, as read.
 struct block {
-    text::byte_buffer window{large_memory()};  // the bytes read, from the chunk's start
-    std::size_t start = 0;                     // offset of the block in the input
-    std::size_t begin = 0;                     // and in the window
-    std::size_t end = 0;                       // in the window
+    text::byte_buffer room{large_memory()};  // what the bytes are read into, where the source
+                                             // holds none
+    std::string_view window;                 // the bytes read, from the chunk's start
+    std::size_t start = 0;                   // offset of the block in the input
+    std::size_t begin = 0;                   // and in the window
+    std::size_t end = 0;                     // in the window
     bool first = false;
     bool last = false;
 
     std::string_view bytes() const {
-        return end == begin ? std::string_view{} : window.view().substr(begin, end - begin);
+        return end == begin ? std::string_view{} : window.substr(begin, end - begin);
     }
 };
 
@@ -92,6 +97,7 @@ class block_reader {
     bool extend(block& b, std::size_t from, std::size_t length) const;
 
     byte_source& source_;
+    std::optional<std::string_view> held_;  // the source's bytes, where it holds them
     const block_rules& rules_;
     std::size_t size_;
     std::size_t chunk_;
@@ -109,11 +115,20 @@ class skipping_source final : public byte_source {
         return source_.read_at(offset + skip_, into, room);
     }
     bool unchanged() const override { return source_.unchanged(); }
+    std::optional<std::string_view> held() override {
+        const std::optional<std::string_view> all = source_.held();
+        if (!all) return std::nullopt;
+        return all->substr(std::min(skip_, all->size()));
+    }
 
   private:
     byte_source& source_;
     std::size_t skip_;
 };
+
+// The share of UTF-8 of the whole source (text::measure_utf8), read `piece` bytes at a time where
+// it does not hold them.
+text::utf8_share measure_utf8_of(byte_source& source, std::size_t piece = std::size_t{1} << 20);
 
 // The line ends (CR LF, a lone CR, a lone LF) among the first `count` bytes of the source, and
 // among some bytes.

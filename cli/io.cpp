@@ -1,7 +1,11 @@
 #include "cli/io.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -13,6 +17,9 @@
 #include <io.h>
 #else
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "cli/large_memory.hpp"
@@ -129,6 +136,100 @@ file_stamp stamp_of(const stat_t& status) {
 #endif
 }
 
+#if defined(__linux__)
+// A file of up to this size is mapped, not read: its bytes are then the system's own pages, which
+// no reading copies and which a second reading finds as they are.
+constexpr std::size_t mapped_limit = std::size_t{128} << 20;
+
+// The mapped files. A file cut short while it is mapped raises SIGBUS where its lost pages are
+// read; there the rest of its mapping becomes zeros, and the file is known to have changed, as a
+// reading that comes short is.
+struct guarded_range {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<bool> cut{false};
+};
+std::array<guarded_range, 8> guarded;
+struct sigaction before_guard {};
+std::uintptr_t page_size = 4096;
+
+void on_bus_error(int, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (guarded_range& range : guarded) {
+        const std::uintptr_t start = range.start.load();
+        const std::size_t length = range.length.load();
+        if (start == 0 || at < start || at - start >= length) continue;
+        const std::uintptr_t page = at & ~(page_size - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the page of the faulting address
+        void* const zeros = reinterpret_cast<void*>(page);
+        if (mmap(zeros, start + length - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0) != MAP_FAILED) {
+            range.cut.store(true);
+            return;
+        }
+        break;
+    }
+    // None of ours: the fault comes again, to whoever handled it before.
+    sigaction(SIGBUS, &before_guard, nullptr);
+}
+
+// A regular file's bytes, mapped, or none where the system maps none.
+class mapped_bytes {
+  public:
+    mapped_bytes(int fd, off_t start, std::size_t size) {
+        static std::once_flag guard_set;
+        std::call_once(guard_set, [] {
+            page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+            struct sigaction guard {};
+            guard.sa_sigaction = on_bus_error;
+            guard.sa_flags = SA_SIGINFO;
+            sigemptyset(&guard.sa_mask);
+            sigaction(SIGBUS, &guard, &before_guard);
+        });
+        const auto lead = static_cast<std::size_t>(static_cast<std::uintptr_t>(start) % page_size);
+        length_ = lead + size;
+        void* const room = mmap(nullptr, length_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                                start - static_cast<off_t>(lead));
+        if (room == MAP_FAILED) return;
+        base_ = static_cast<char*>(room);
+        for (guarded_range& range : guarded) {
+            std::uintptr_t free = 0;
+            if (range.start.load() != 0) continue;
+            range.length.store(length_);
+            range.cut.store(false);
+            if (range.start.compare_exchange_strong(free,
+                                                    reinterpret_cast<std::uintptr_t>(base_))) {
+                range_ = &range;
+                bytes_ = std::string_view(base_ + lead, size);
+                return;
+            }
+        }
+        // No room among the guarded ranges: the file is read.
+        munmap(base_, length_);
+        base_ = nullptr;
+    }
+    mapped_bytes(const mapped_bytes&) = delete;
+    mapped_bytes& operator=(const mapped_bytes&) = delete;
+    ~mapped_bytes() {
+        if (base_ == nullptr) return;
+        munmap(base_, length_);
+        range_->start.store(0);
+    }
+
+    std::optional<std::string_view> bytes() const {
+        if (base_ == nullptr) return std::nullopt;
+        return bytes_;
+    }
+    bool cut() const { return range_ != nullptr && range_->cut.load(); }
+
+  private:
+    char* base_ = nullptr;
+    std::size_t length_ = 0;
+    std::string_view bytes_;
+    guarded_range* range_ = nullptr;
+};
+#endif
+
 // A regular file, from where it stood when opened up to the size it had then, read at any place
 // by any thread.
 class file_source final : public byte_source {
@@ -153,8 +254,27 @@ class file_source final : public byte_source {
         return read_whole(offset, into, room);
     }
     bool unchanged() const override {
+#if defined(__linux__)
+        if (mapped_ && mapped_->cut()) return false;
+#endif
         stat_t status{};
         return stat_of(file_->fd, status) == 0 && stamp_of(status) == stamp_;
+    }
+    std::optional<std::string_view> held() override {
+        if (size_ <= small_file) {
+            char first = 0;
+            read_at(0, &first, 1);
+            return std::string_view(small_.data(), small_.size());
+        }
+#if defined(__linux__)
+        if (size_ <= mapped_limit) {
+            std::call_once(mapping_, [&] {
+                mapped_ = std::make_unique<mapped_bytes>(file_->fd, start_, size_);
+            });
+            return mapped_->bytes();
+        }
+#endif
+        return std::nullopt;
     }
 
   private:
@@ -193,6 +313,10 @@ class file_source final : public byte_source {
     file_stamp stamp_;
     std::once_flag small_read_;
     std::vector<char> small_;
+#if defined(__linux__)
+    std::once_flag mapping_;
+    std::unique_ptr<mapped_bytes> mapped_;
+#endif
 #ifdef _WIN32
     std::mutex lock_;
 #endif
@@ -207,6 +331,7 @@ class held_stream final : public byte_source {
     std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
         return view_.read_at(offset, into, room);
     }
+    std::optional<std::string_view> held() override { return view_.held(); }
 
   private:
     text::byte_buffer bytes_;

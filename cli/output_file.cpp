@@ -77,12 +77,17 @@ mode_t new_file_mode() {
     return mode;
 }
 
-// A file that is replaced keeps its permissions.
-void keep_permissions(int fd, const std::string& target) {
+// A file that is replaced keeps its permissions (those of the file that a link names); whether
+// the target is a regular file of its own, not a link.
+bool keep_permissions(int fd, const std::string& target) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    if (::lstat(target.c_str(), &old) != 0) return false;
+    const bool regular = S_ISREG(old.st_mode);
+    if (S_ISLNK(old.st_mode) && ::stat(target.c_str(), &old) != 0) return false;
+    if (!S_ISREG(old.st_mode)) return false;
     const auto mode = static_cast<mode_t>(old.st_mode & 07777);
     if (mode != new_file_mode()) ::fchmod(fd, mode);
+    return regular;
 }
 #endif
 
@@ -101,7 +106,7 @@ replacement_file::replacement_file(std::string target) : target_(std::move(targe
     const std::string where = folder.empty() ? std::string(".") : folder.string();
     fd_ = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
-        keep_permissions(fd_, target_);
+        replaces_file_ = keep_permissions(fd_, target_);
         return;
     }
 #endif
@@ -116,7 +121,7 @@ replacement_file::replacement_file(std::string target) : target_(std::move(targe
         throw output_failure{reason_of(error)};
     }
 #ifndef _WIN32
-    keep_permissions(fd_, target_);
+    replaces_file_ = keep_permissions(fd_, target_);
 #endif
 }
 
@@ -130,12 +135,15 @@ void replacement_file::put_in_place() {
     if (temporary_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         // Where there is no file of the name yet, the link puts the file in place at once.
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            close_file(fd_);
-            fd_ = -1;
-            return;
+        if (!replaces_file_) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                close_file(fd_);
+                fd_ = -1;
+                return;
+            }
+            if (errno != EEXIST) throw output_failure{reason_of(errno)};
         }
-        if (errno != EEXIST) throw output_failure{reason_of(errno)};
         // A link replaces no name: the file gets a name of its own, which replaces the target.
         for (int attempt = 0; attempt < 8 && temporary_.empty(); ++attempt) {
             const std::string name = temporary_name(target_);
@@ -150,6 +158,19 @@ void replacement_file::put_in_place() {
 #endif
     close_file(fd_);
     fd_ = -1;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    // A file that replaces another by its name makes ext4 write it to the disk then and there
+    // (auto_da_alloc, for editors that do not flush): the two names are exchanged instead, as
+    // much at once, and the old file, under the temporary name, is removed. Only a regular file
+    // is exchanged (a folder would take the temporary name); where the system exchanges none, or
+    // the file was removed meanwhile, the file is renamed.
+    if (replaces_file_ && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                                      RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return;
+    }
+#endif
     std::error_code failed;
     std::filesystem::rename(temporary_, target_, failed);
     if (failed) throw output_failure{failed.message()};

@@ -31,6 +31,7 @@ class replacement_file {
     std::string target_;
     std::string temporary_;  // empty while the file has no name (Linux's O_TMPFILE)
     int fd_ = -1;
+    bool replaces_file_ = false;  // the target was a regular file when this one was made
 };
 
 }  // namespace bidloom::cli

@@ -65,6 +65,7 @@ struct findings {
     std::size_t refused_block = 0;
     std::optional<block_place> stray;  // the first byte that is no UTF-8 in code page 932
     text::utf8_share share;
+    bool share_bounded = false;  // some of `share` is a bound (converted_block::share_bounded)
 };
 
 // The threads that pay for `size` bytes. Measured on a listing in code page 932, whole process,
@@ -142,6 +143,7 @@ step note(findings& found, const block_rules& rules, const block& b, const conve
     }
     if (measure_share) {
         found.share += c.share;
+        found.share_bounded = found.share_bounded || c.share_bounded;
         if (!found.stray && c.stray != none) {
             found.stray = block_place{b.start, place_of_utf8_byte(b.bytes(), c.stray)};
         }
@@ -258,10 +260,18 @@ class conversion_run {
     std::string warning(const findings& found) {
         // UTF-8 with a stray byte reads as code page 932, where no mark converts: the seller is
         // told where the stray byte is.
-        if (!found.stray || !found.share.mostly_utf8()) return {};
+        if (!found.stray || !nearly_utf8(found)) return {};
         return "bidloom-convert: " + of_input(settings_, "warning: the input is not UTF-8 at ") +
                place_text(in_input(source_, *found.stray)) +
                ", though most of it is; it is read as code page 932\n";
+    }
+
+    // Whether the input is mostly UTF-8. Where the blocks gave bounds, and they leave it open (a
+    // text partly UTF-8, partly code page 932), it is measured again.
+    bool nearly_utf8(const findings& found) {
+        if (!found.share_bounded) return found.share.mostly_utf8();
+        if (!found.share.most_in_sequences()) return false;
+        return measure_utf8_of(source_).mostly_utf8();
     }
 
     stream_outcome code_page_932() { return convert_once({text::encoding::cp932, false, true}); }
@@ -272,6 +282,9 @@ class conversion_run {
         const bool refuses = chosen_.what != conversion::breaks_only ||
                              (choice.encoding == text::encoding::utf8 && !choice.falls_back);
         if (!refuses) return streamed(rules, choice);
+        // Bytes in memory are read again for nothing; the blocks' own room, kept warm, takes the
+        // output to the sink.
+        if (settings_.reread_held && source_.held()) return checked_then_streamed(rules, choice);
         if (source_.size() <= settings_.hold_limit) return held(rules, choice);
         return checked_then_streamed(rules, choice);
     }

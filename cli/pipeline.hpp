@@ -31,6 +31,10 @@ struct conversion_settings {
     // larger one is read twice, first for whatever refuses it, then to convert it, in the memory
     // of a few blocks.
     std::size_t hold_limit = std::size_t{128} << 20;
+    // A source that holds its bytes in memory (a file mapped, a pipe held) is read twice, whatever
+    // its size, where `reread_held`: a second reading costs nothing there, while the output held
+    // would take fresh room, every page of which the system clears.
+    bool reread_held = true;
     // The longest line of the conversion that is held, in bytes before its terminator.
     std::size_t line_limit = cli::line_limit;
     // The name of the input in messages, and whether every message about its text begins with it

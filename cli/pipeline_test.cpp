@@ -6,6 +6,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli/blocks.hpp"
 #include "platform/codepage/codepage.hpp"
 #include "text/line_breaks.hpp"
 #include "text/listing_file.hpp"
@@ -31,7 +32,7 @@ options with(conversion what, input_encoding encoding = input_encoding::cp932) {
 }
 
 // Blocks of about `piece_size` bytes on `workers` threads, however short the input; the output
-// held until the end, or the input read twice where `read_twice`.
+// held until the end, or the input read twice where `read_twice` (as bytes in memory are).
 conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
                               bool read_twice = false) {
     conversion_settings settings;
@@ -39,6 +40,7 @@ conversion_settings in_pieces(std::size_t piece_size, std::size_t workers = 1,
     settings.workers = workers;
     settings.threads_from = 0;
     if (read_twice) settings.hold_limit = 0;
+    settings.reread_held = read_twice;
     return settings;
 }
 
@@ -406,6 +408,12 @@ TEST(Pipeline, NearlyUtf8IsReadAsCodePage932WithAWarning) {
          "bidloom-convert: warning: the input is not UTF-8 at line 4, column 1, though most of it "
          "is; it is read as code page 932\n"},
         {cp932("＃本＃␊日本語のテキスト"), ""},
+        // Short code page 932 reads as sequences of two bytes by chance, never as Japanese.
+        {cp932("［赤赤［青青"), ""},
+        // A line of code page 932 whose bound alone says that it is no UTF-8, beside as many
+        // bytes of UTF-8 as make the bound say "mostly" of the whole: the whole text is measured
+        // (its 9 bytes in sequences of 20), and is not.
+        {listing + "x\n" + cp932("ﾗaあいうえお"), ""},
         {"caf\xE9", ""},  // no UTF-8 at all
         {listing, ""},
     };
@@ -429,6 +437,36 @@ TEST(Pipeline, NearlyUtf8IsReadAsCodePage932WithAWarning) {
         EXPECT_EQ(run_conversion(c.input, with(conversion::breaks_only, input_encoding::detected))
                       .warning,
                   "");
+    }
+}
+
+// A source read a piece at a time, as a file is.
+class read_source final : public byte_source {
+  public:
+    explicit read_source(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t size() const override { return bytes_.size(); }
+    std::size_t read_at(std::size_t offset, char* into, std::size_t room) override {
+        return bytes_.read_at(offset, into, room);
+    }
+
+  private:
+    held_source bytes_;
+};
+
+// The share of a source read in pieces is that of the whole text, however the pieces cut its
+// sequences, faults among them.
+TEST(Pipeline, TheShareOfUtf8IsThatOfTheWholeSourceInAnyPieces) {
+    const std::string text =
+        "\xE8\xA1\x8C\xC3\xA9"
+        "a\xF0\x9F\x98\x80\xE8\xA1\xE9\xA9\x80\x82\xA0" +
+        cp932("［赤赤［青青") + "\xF4\x8F\xBF\xBF\xED\xA0\x80\xE8\xA1\x8C";
+    const text::utf8_share all = text::measure_utf8(text);
+    for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
+        read_source source(text);
+        const text::utf8_share read = measure_utf8_of(source, piece);
+        EXPECT_EQ(read.high_bytes, all.high_bytes) << piece;
+        EXPECT_EQ(read.in_sequences, all.in_sequences) << piece;
+        EXPECT_EQ(read.long_sequences, all.long_sequences) << piece;
     }
 }
 

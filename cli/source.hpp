@@ -3,6 +3,7 @@
 // holds.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class byte_source {
     virtual std::size_t read_at(std::size_t offset, char* into, std::size_t room) = 0;
     // Whether it is still as it was when it was opened (a file may be written meanwhile).
     virtual bool unchanged() const { return true; }
+    // All of its bytes, where it holds them in memory (a file mapped, bytes held): then reading
+    // them again costs nothing, and they need no copy. Nothing where it does not.
+    virtual std::optional<std::string_view> held() { return std::nullopt; }
 };
 
 struct input_failure {
@@ -40,6 +44,7 @@ class held_source final : public byte_source {
     explicit held_source(std::string_view bytes) : bytes_(bytes) {}
     std::size_t size() const override { return bytes_.size(); }
     std::size_t read_at(std::size_t offset, char* into, std::size_t room) override;
+    std::optional<std::string_view> held() override { return bytes_; }
 
   private:
     std::string_view bytes_;

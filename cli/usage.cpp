@@ -69,7 +69,9 @@ constexpr std::string_view encodings[] = {
     "UTF-8 sequences, as in a UTF-8 file cut in the middle of a character or with one Latin-1 "
     "byte) is read as code page 932, and a warning on standard error names the line and column "
     "of its first byte that is not UTF-8 (not with --breaks-only, whose output is the same in "
-    "both readings).",
+    "both readings). The sequences must hold a character of three bytes or more, as every kana "
+    "and kanji is: short code page 932 text that forms sequences of two bytes by chance is not "
+    "warned of.",
 };
 
 constexpr std::string_view many_files[] = {
@@ -86,8 +88,10 @@ constexpr std::string_view many_files[] = {
 
 constexpr std::string_view limits[] = {
     "The input is read in blocks of whole lines, which threads convert side by side from 2 MiB of "
-    "input on. A regular file of up to 128 MiB is read once and its output held until nothing "
-    "can refuse it, in about 1.1 to 1.3 times its size of memory; a larger one is read twice, "
+    "input on. A regular file of up to 128 MiB is mapped into memory on Linux and gone over "
+    "twice there, first for whatever refuses it, then to convert it a block at a time; on "
+    "Windows it is read once and its output held until nothing can refuse it, in about 1.1 to "
+    "1.3 times its size of memory. A larger one is read twice, "
     "first for whatever refuses it, so that nothing is written then, and again to convert it, in "
     "the memory of a few blocks. A file is never read past the size it had when it was opened, "
     "and one that ends early or is written while it is read is refused. Input from a pipe, a "

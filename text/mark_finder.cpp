@@ -3,6 +3,7 @@
 
 #include "text/mark_finder.hpp"
 
+#include <array>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -54,15 +55,18 @@ template <encoding E>
 // The candidates of one block from its masks; `next` and `after_next` are the block's next two
 // bytes where they are there (otherwise -1).
 template <encoding E>
-__attribute__((always_inline)) inline std::uint64_t candidates_of(
-    const block_masks& m, int next, int after_next, bool with_terminators,
-    std::uint64_t& second_byte_first) {
+__attribute__((always_inline)) inline std::uint64_t candidates_of(const block_masks& m, int next,
+                                                                  int after_next,
+                                                                  bool with_terminators,
+                                                                  std::uint64_t& second_byte_first,
+                                                                  std::uint64_t& split) {
     auto is_trail = [](int byte) {
         return byte >= 0 && is_mark_trail<E>(static_cast<unsigned char>(byte));
     };
     if constexpr (E == encoding::utf8) {
         // Every byte may start a character: nothing to carry.
         second_byte_first = 0;
+        split = 0;
         // The three bytes of a mark, the last ones perhaps in the next block.
         const std::uint64_t second = (m.second >> 1) | (next == utf8_mark_second ? last_bit : 0);
         const std::uint64_t third = (m.trail >> 2) | (is_trail(next) ? last_bit >> 1 : 0) |
@@ -84,6 +88,7 @@ __attribute__((always_inline)) inline std::uint64_t candidates_of(
         // The last byte is a lead byte that starts a character: its second byte opens the next
         // block.
         second_byte_first = (lead & starts) >> 63;
+        split = (m.lines.cr | m.lines.lf) & seconds;
         // Marks: their first byte at a start, followed by a mark's second byte (for the last bit,
         // the next byte).
         const std::uint64_t marks =
@@ -103,8 +108,12 @@ inline void find_with(const unsigned char* bytes, std::size_t blocks, std::size_
         const int next = available > after ? bytes[after] : -1;
         const int after_next = available > after + 1 ? bytes[after + 1] : -1;
         const block_masks m = classify(bytes + 64 * i);
-        candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried);
-        if (lines != nullptr) lines[i] = m.lines;
+        std::uint64_t split = 0;
+        candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried, split);
+        if (lines != nullptr) {
+            lines[i] = m.lines;
+            lines[i].split = split;
+        }
     }
     second_byte_first = carried;
 }
@@ -179,17 +188,61 @@ __attribute__((target("avx2"), always_inline)) inline __m256i equal32(__m256i b,
     return _mm256_cmpeq_epi8(b, _mm256_set1_epi8(static_cast<char>(byte)));
 }
 
-template <encoding E, bool Lines>
+// Where the marks' last bytes differ in their low four bits, one lookup by those bits and a
+// comparison find them all (code page 932); otherwise each is compared (UTF-8).
+template <encoding E>
+inline constexpr bool trails_by_low_bits = [] {
+    unsigned seen = 0;
+    for (const unsigned char trail : mark_trails<E>) {
+        const unsigned bit = 1U << (trail & 0x0F);
+        if ((seen & bit) != 0) return false;
+        seen |= bit;
+    }
+    return true;
+}();
+
+// For each value of the low four bits, the mark's last byte that has them, or a byte that has
+// other ones.
+template <encoding E>
+inline constexpr std::array<unsigned char, 16> trail_of_low_bits = [] {
+    std::array<unsigned char, 16> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<unsigned char>(k ^ 1);
+    for (const unsigned char trail : mark_trails<E>) table[trail & 0x0F] = trail;
+    return table;
+}();
+
+template <encoding E>
+__attribute__((target("avx2"), always_inline)) inline __m256i trails_avx2(__m256i b) {
+    if constexpr (trails_by_low_bits<E>) {
+        constexpr std::array<unsigned char, 16> t = trail_of_low_bits<E>;
+        const __m128i half = _mm_setr_epi8(
+            static_cast<char>(t[0]), static_cast<char>(t[1]), static_cast<char>(t[2]),
+            static_cast<char>(t[3]), static_cast<char>(t[4]), static_cast<char>(t[5]),
+            static_cast<char>(t[6]), static_cast<char>(t[7]), static_cast<char>(t[8]),
+            static_cast<char>(t[9]), static_cast<char>(t[10]), static_cast<char>(t[11]),
+            static_cast<char>(t[12]), static_cast<char>(t[13]), static_cast<char>(t[14]),
+            static_cast<char>(t[15]));
+        const __m256i table = _mm256_broadcastsi128_si256(half);
+        const __m256i low = _mm256_and_si256(b, _mm256_set1_epi8(0x0F));
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, low), b);
+    } else {
+        __m256i trail = equal32(b, mark_trails<E>[0]);
+        for (std::size_t k = 1; k < mark_count; ++k) {
+            trail = _mm256_or_si256(trail, equal32(b, mark_trails<E>[k]));
+        }
+        return trail;
+    }
+}
+
+// `Angles`: whether the "<" are asked for.
+template <encoding E, bool Lines, bool Angles>
 __attribute__((target("avx2"), always_inline)) inline block_masks classify_avx2(
     const unsigned char* bytes) {
     block_masks m;
     for (int half = 0; half < 2; ++half) {
         const __m256i b =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + std::ptrdiff_t{32} * half));
-        __m256i trail = equal32(b, mark_trails<E>[0]);
-        for (std::size_t k = 1; k < mark_count; ++k) {
-            trail = _mm256_or_si256(trail, equal32(b, mark_trails<E>[k]));
-        }
+        const __m256i trail = trails_avx2<E>(b);
         const int shift = 32 * half;
         if constexpr (E == encoding::cp932) {
             const __m256i flipped = _mm256_sub_epi8(_mm256_xor_si256(b, _mm256_set1_epi8(0x20)),
@@ -202,7 +255,7 @@ __attribute__((target("avx2"), always_inline)) inline block_masks classify_avx2(
         }
         m.first |= bits32(equal32(b, mark_lead<E>)) << shift;
         m.trail |= bits32(trail) << shift;
-        m.angle |= bits32(equal32(b, '<')) << shift;
+        if constexpr (Angles) m.angle |= bits32(equal32(b, '<')) << shift;
         if constexpr (Lines) {
             m.lines.cr |= bits32(equal32(b, '\r')) << shift;
             m.lines.lf |= bits32(equal32(b, '\n')) << shift;
@@ -212,22 +265,39 @@ __attribute__((target("avx2"), always_inline)) inline block_masks classify_avx2(
     return m;
 }
 
-template <encoding E, bool Lines>
-__attribute__((target("avx2"))) void find_avx2(const unsigned char* bytes, std::size_t blocks,
-                                               std::size_t available, bool with_terminators,
-                                               std::uint64_t& second_byte_first,
-                                               std::uint64_t* candidates, line_bytes* lines) {
+template <encoding E, bool Lines, bool Angles>
+__attribute__((target("avx2"), always_inline)) inline void find_avx2_with(
+    const unsigned char* bytes, std::size_t blocks, std::size_t available,
+    std::uint64_t& second_byte_first, std::uint64_t* candidates, line_bytes* lines) {
     // A local copy: through the reference, each block would wait for the store of the one before.
     std::uint64_t carried = second_byte_first;
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::size_t after = 64 * (i + 1);
         const int next = available > after ? bytes[after] : -1;
         const int after_next = available > after + 1 ? bytes[after + 1] : -1;
-        const block_masks m = classify_avx2<E, Lines>(bytes + 64 * i);
-        candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried);
-        if constexpr (Lines) lines[i] = m.lines;
+        const block_masks m = classify_avx2<E, Lines, Angles>(bytes + 64 * i);
+        std::uint64_t split = 0;
+        candidates[i] = candidates_of<E>(m, next, after_next, Angles, carried, split);
+        if constexpr (Lines) {
+            lines[i] = m.lines;
+            lines[i].split = split;
+        }
     }
     second_byte_first = carried;
+}
+
+template <encoding E, bool Lines>
+__attribute__((target("avx2"))) void find_avx2(const unsigned char* bytes, std::size_t blocks,
+                                               std::size_t available, bool with_terminators,
+                                               std::uint64_t& second_byte_first,
+                                               std::uint64_t* candidates, line_bytes* lines) {
+    if (with_terminators) {
+        find_avx2_with<E, Lines, true>(bytes, blocks, available, second_byte_first, candidates,
+                                       lines);
+    } else {
+        find_avx2_with<E, Lines, false>(bytes, blocks, available, second_byte_first, candidates,
+                                        lines);
+    }
 }
 #endif
 
@@ -300,6 +370,7 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
     constexpr std::string_view first_mark = reading<E>::bytes(marks[0]);
     for (std::size_t i = 0; i < blocks; ++i) {
         std::uint64_t found = 0;
+        std::uint64_t starts = 0;
         std::size_t at = E == encoding::cp932 && second_byte_first != 0 ? 1 : 0;
         const unsigned char* block = bytes + 64 * i;
         const std::size_t left = available - 64 * i;
@@ -310,6 +381,7 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
                 mark = block[at + k] == static_cast<unsigned char>(first_mark[k]);
             }
             if (mark || (with_terminators && byte == '<')) found |= std::uint64_t{1} << at;
+            starts |= std::uint64_t{1} << at;
             at += E == encoding::cp932 && is_lead_byte(byte) ? std::size_t{2} : std::size_t{1};
         }
         second_byte_first = at > 64 ? 1 : 0;
@@ -322,6 +394,7 @@ void find_candidates_plainly(const unsigned char* bytes, std::size_t blocks, std
                 if (block[k] == '\n') lines[i].lf |= bit;
                 if (block[k] == 0) lines[i].nul |= bit;
             }
+            lines[i].split = (lines[i].cr | lines[i].lf) & ~starts;
         }
     }
 }

@@ -104,6 +104,9 @@ struct line_bytes {
     std::uint64_t cr = 0;
     std::uint64_t lf = 0;
     std::uint64_t nul = 0;
+    // The CR and LF that are the second byte of a character (code page 932): where the line that
+    // ends there ends with a lead byte, which takes the "<" of its terminator.
+    std::uint64_t split = 0;
 };
 
 // The marks' candidates (without terminators), and the line-rule bytes of the same blocks, read

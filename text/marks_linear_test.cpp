@@ -47,7 +47,9 @@ double best_seconds(F&& run, int attempts = 5) {
 // The verdict of the header: `seconds_for(k)` timed at n, 4 n and 16 n.
 void expect_linear(const char* name, std::size_t n,
                    const std::function<double(std::size_t)>& seconds_for) {
-    const double base = seconds_for(n);
+    // The first size's bound is absolute: a machine busy for a moment is given a few more tries.
+    double base = seconds_for(n);
+    for (int again = 0; again < 3 && base >= 0.5; ++again) base = std::min(base, seconds_for(n));
     // A linear conversion of these few hundred kilobytes takes about a millisecond.
     ASSERT_LT(base, 0.5) << name;
     // Below a millisecond the clock says little; the larger runs must then stay small as well.

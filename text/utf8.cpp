@@ -20,6 +20,11 @@ bool is_continuation(unsigned char byte) {
 }
 
 // The length of the well-formed sequence of two to four bytes at `at`, or 0.
+// The most bytes of a sequence that `byte` can lead: none for ASCII and continuation bytes.
+std::size_t weight_of(unsigned char byte) {
+    return byte < 0xC0 ? 0 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
 std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t at) {
     const unsigned char lead = in[at];
     const std::size_t left = size - at;
@@ -183,21 +188,31 @@ class lane_sum {
 }  // namespace
 #endif
 
-std::size_t count_high_bytes(std::string_view bytes) {
+std::size_t count_bytes_from(std::string_view bytes, unsigned char least) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t high = 0;
+    std::size_t count = 0;
     std::size_t at = 0;
 #if defined(__SSE2__)
     lane_sum sum;
     const __m128i one = _mm_set1_epi8(1);
+    const __m128i floor = _mm_set1_epi8(static_cast<char>(least));
     for (; at + 16 <= bytes.size(); at += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-        sum.add(_mm_and_si128(_mm_cmplt_epi8(v, _mm_setzero_si128()), one));
+        sum.add(_mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, floor), v), one));
     }
-    high = sum.total();
+    count = sum.total();
 #endif
-    for (; at < bytes.size(); ++at) high += in[at] >> 7;
-    return high;
+    for (; at < bytes.size(); ++at) count += in[at] >= least ? 1 : 0;
+    return count;
+}
+
+std::size_t count_high_bytes(std::string_view bytes) {
+    return count_bytes_from(bytes, 0x80);
+}
+
+utf8_share share_of_well_formed(std::string_view bytes) {
+    const std::size_t high = count_high_bytes(bytes);
+    return {high, high, count_bytes_from(bytes, 0xE0)};
 }
 
 namespace {
@@ -208,7 +223,9 @@ utf8_share measure_plainly(const unsigned char* in, std::size_t size, std::size_
     for (; at < size; ++at) {
         if (in[at] < 0x80) continue;
         ++share.high_bytes;
-        share.in_sequences += sequence_at(in, size, at);
+        const std::size_t length = sequence_at(in, size, at);
+        share.in_sequences += length;
+        share.long_sequences += length >= 3 ? 1 : 0;
     }
     return share;
 }
@@ -231,67 +248,101 @@ BIDLOOM_AVX2 __m256i load32(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Adds the sum of the byte lanes to `total`, and empties them.
-BIDLOOM_AVX2 void add_lanes(__m256i& lanes, std::size_t& total) {
-    alignas(32) std::uint64_t parts[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(parts),
-                       _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
-    for (const std::uint64_t part : parts) total += static_cast<std::size_t>(part);
-    lanes = _mm256_setzero_si256();
+BIDLOOM_AVX2 unsigned bits_of(__m256i mask) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(mask));
 }
 
-// The same as the baseline below, thirty-two places at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) void measure_avx2(const unsigned char* in, std::size_t size,
-                                                  utf8_share& share) {
-    __m256i high_lanes = _mm256_setzero_si256();
-    __m256i good_lanes = _mm256_setzero_si256();
-    int steps = 0;
+// The same as the baseline below, thirty-two places at a time, where the processor has AVX2: each
+// length's lead bytes as a mask, counted. Every continuation byte is 80-BF, so that the ranges of
+// a second byte (A0-BF after E0, 80-9F after ED, 90-BF after F0, 80-8F after F4) are told by its
+// bits 5 and 4 alone.
+__attribute__((target("avx2,popcnt"))) void measure_avx2(const unsigned char* in, std::size_t size,
+                                                         utf8_share& share) {
+    // Sums of their own, which no store through `in` may change, kept in registers.
+    std::size_t high_bytes = 0;
+    std::size_t in_sequences = 0;
+    std::size_t long_sequences = 0;
     std::size_t at = 0;
     for (; at + 32 + 3 <= size; at += 32) {
         const __m256i v0 = load32(in + at);
-        if (_mm256_movemask_epi8(v0) == 0) continue;
+        const unsigned high = bits_of(v0);
+        if (high == 0) continue;
+        high_bytes += static_cast<std::size_t>(__builtin_popcount(high));
         const __m256i v1 = load32(in + at + 1);
         const __m256i c1 = continuation(v1);
-        const __m256i c2 = continuation(load32(in + at + 2));
-        const __m256i c3 = continuation(load32(in + at + 3));
-        const __m256i e0 = _mm256_cmpeq_epi8(v0, bytes_of(0xE0));
-        const __m256i ed = _mm256_cmpeq_epi8(v0, bytes_of(0xED));
-        const __m256i f0 = _mm256_cmpeq_epi8(v0, bytes_of(0xF0));
-        const __m256i f4 = _mm256_cmpeq_epi8(v0, bytes_of(0xF4));
-        const __m256i two = _mm256_and_si256(in_range(v0, 0xC2, 0xDF), c1);
-        const __m256i second3 = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_andnot_si256(ed, in_range(v0, 0xE1, 0xEF)), c1),
-                            _mm256_and_si256(e0, in_range(v1, 0xA0, 0xBF))),
-            _mm256_and_si256(ed, in_range(v1, 0x80, 0x9F)));
-        const __m256i three = _mm256_and_si256(second3, c2);
-        const __m256i second4 =
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(in_range(v0, 0xF1, 0xF3), c1),
-                                            _mm256_and_si256(f0, in_range(v1, 0x90, 0xBF))),
-                            _mm256_and_si256(f4, in_range(v1, 0x80, 0x8F)));
-        const __m256i four = _mm256_and_si256(_mm256_and_si256(second4, c2), c3);
-        high_lanes = _mm256_sub_epi8(high_lanes, _mm256_cmpgt_epi8(_mm256_setzero_si256(), v0));
-        // The lengths never meet in one place: their bits can be joined.
-        good_lanes = _mm256_add_epi8(
-            good_lanes, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(two, bytes_of(2)),
-                                                        _mm256_and_si256(three, bytes_of(3))),
-                                        _mm256_and_si256(four, bytes_of(4))));
-        // The lanes hold at most 63 * 4: their sums go out before they overflow.
-        if (++steps == 63) {
-            add_lanes(high_lanes, share.high_bytes);
-            add_lanes(good_lanes, share.in_sequences);
-            steps = 0;
-        }
+        const __m256i c12 = _mm256_and_si256(c1, continuation(load32(in + at + 2)));
+        const unsigned two = bits_of(_mm256_and_si256(in_range(v0, 0xC2, 0xDF), c1));
+        const __m256i upper_half = _mm256_cmpeq_epi8(_mm256_and_si256(v1, bytes_of(0x20)),
+                                                     bytes_of(0x20));  // A0-BF
+        const __m256i short_of_three =
+            _mm256_or_si256(_mm256_andnot_si256(upper_half, _mm256_cmpeq_epi8(v0, bytes_of(0xE0))),
+                            _mm256_and_si256(upper_half, _mm256_cmpeq_epi8(v0, bytes_of(0xED))));
+        const unsigned three = bits_of(
+            _mm256_andnot_si256(short_of_three, _mm256_and_si256(in_range(v0, 0xE0, 0xEF), c12)));
+        const __m256i low_quarter = _mm256_cmpeq_epi8(_mm256_and_si256(v1, bytes_of(0x30)),
+                                                      _mm256_setzero_si256());  // 80-8F
+        const __m256i out_of_four = _mm256_or_si256(
+            _mm256_and_si256(low_quarter, _mm256_cmpeq_epi8(v0, bytes_of(0xF0))),
+            _mm256_andnot_si256(low_quarter, _mm256_cmpeq_epi8(v0, bytes_of(0xF4))));
+        const unsigned four = bits_of(_mm256_andnot_si256(
+            out_of_four, _mm256_and_si256(_mm256_and_si256(in_range(v0, 0xF0, 0xF4), c12),
+                                          continuation(load32(in + at + 3)))));
+        const auto threes = static_cast<std::size_t>(__builtin_popcount(three));
+        const auto fours = static_cast<std::size_t>(__builtin_popcount(four));
+        in_sequences +=
+            2 * static_cast<std::size_t>(__builtin_popcount(two)) + 3 * threes + 4 * fours;
+        long_sequences += threes + fours;
     }
-    add_lanes(high_lanes, share.high_bytes);
-    add_lanes(good_lanes, share.in_sequences);
-    const utf8_share rest = measure_plainly(in, size, at);
-    share.high_bytes += rest.high_bytes;
-    share.in_sequences += rest.in_sequences;
+    share = {high_bytes, in_sequences, long_sequences};
+    share += measure_plainly(in, size, at);
+}
+// The bound below, thirty-two places at a time: each byte's weight looked up by its high half.
+__attribute__((target("avx2,popcnt"))) utf8_share bound_avx2(const unsigned char* in,
+                                                             std::size_t size) {
+    const __m256i weights = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 4,  //
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 4);
+    const __m256i low_half = bytes_of(0x0F);
+    __m256i sums = _mm256_setzero_si256();
+    std::size_t high = 0;
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        const __m256i v = load32(in + at);
+        high += static_cast<std::size_t>(__builtin_popcount(bits_of(v)));
+        const __m256i weight =
+            _mm256_shuffle_epi8(weights, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_half));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(weight, _mm256_setzero_si256()));
+    }
+    alignas(32) std::uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+    std::size_t bound = 0;
+    for (const std::uint64_t part : parts) bound += static_cast<std::size_t>(part);
+    for (; at < size; ++at) {
+        high += in[at] >> 7;
+        bound += weight_of(in[at]);
+    }
+    return {high, bound, 0};
 }
 #undef BIDLOOM_AVX2
 #endif
 
 }  // namespace
+
+utf8_share utf8_share_bound(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(BIDLOOM_UTF8_AVX2)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2) return bound_avx2(in, bytes.size());
+#endif
+    utf8_share bound;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        bound.high_bytes += in[at] >> 7;
+        bound.in_sequences += weight_of(in[at]);
+    }
+    return bound;
+}
 
 utf8_share measure_utf8(std::string_view bytes) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -321,6 +372,7 @@ utf8_share measure_utf8(std::string_view bytes) {
     };
     lane_sum high;
     lane_sum good;
+    lane_sum longer;
     for (; at + 16 + 3 <= size; at += 16) {
         const __m128i v0 = load(at);
         if (_mm_movemask_epi8(v0) == 0) continue;
@@ -348,13 +400,13 @@ utf8_share measure_utf8(std::string_view bytes) {
         good.add(
             _mm_or_si128(_mm_or_si128(_mm_and_si128(two, byte(2)), _mm_and_si128(three, byte(3))),
                          _mm_and_si128(four, byte(4))));
+        longer.add(_mm_and_si128(_mm_or_si128(three, four), byte(1)));
     }
     share.high_bytes = high.total();
     share.in_sequences = good.total();
+    share.long_sequences = longer.total();
 #endif
-    const utf8_share rest = measure_plainly(in, size, at);
-    share.high_bytes += rest.high_bytes;
-    share.in_sequences += rest.in_sequences;
+    share += measure_plainly(in, size, at);
     return share;
 }
 

@@ -25,25 +25,42 @@ std::size_t first_utf8_fault(std::string_view bytes);
 // An unpaired surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 
-// How much of a text reads as UTF-8: its bytes of 0x80 and above, and how many of them form
-// well-formed UTF-8 sequences, the text read as utf8_to_utf16 reads it and one byte on past each
-// fault.
+// How much of a text reads as UTF-8: its bytes of 0x80 and above, how many of them form
+// well-formed UTF-8 sequences, and how many sequences of three or four bytes there are, the text
+// read as utf8_to_utf16 reads it and one byte on past each fault.
 struct utf8_share {
     std::size_t high_bytes = 0;
     std::size_t in_sequences = 0;
-    // Most of them: UTF-8 with a few stray bytes (a text cut in the middle of a character, a
-    // Latin-1 "é"), not text of another encoding.
-    bool mostly_utf8() const { return in_sequences > high_bytes - in_sequences; }
+    std::size_t long_sequences = 0;
+    // Most of them, among which a character of three bytes or more, as every kana and kanji is:
+    // UTF-8 with a few stray bytes (a text cut in the middle of a character, a Latin-1 "é"), not
+    // text of another encoding. Short code page 932 text reads as sequences of two bytes by
+    // chance (［赤 holds D4 90, 青 C2 90), never as Japanese.
+    bool mostly_utf8() const { return long_sequences > 0 && most_in_sequences(); }
+    // (A bound may count more than the high bytes.)
+    bool most_in_sequences() const { return 2 * in_sequences > high_bytes; }
     utf8_share& operator+=(const utf8_share& more) {
         high_bytes += more.high_bytes;
         in_sequences += more.in_sequences;
+        long_sequences += more.long_sequences;
         return *this;
     }
 };
 utf8_share measure_utf8(std::string_view bytes);
 
-// The bytes of 0x80 and above.
+// At least the share's `in_sequences` (high_bytes as measure_utf8 counts them, long_sequences 0),
+// many times faster: each sequence holds one lead byte and is as long as it says (C0-DF two bytes,
+// E0-EF three, F0-FF four), so that bytes that could lead a sequence count for its length. Where
+// the bound is no more than half the high bytes, the text is surely not mostly UTF-8.
+utf8_share utf8_share_bound(std::string_view bytes);
+
+// The bytes of 0x80 and above; of `least` and above.
 std::size_t count_high_bytes(std::string_view bytes);
+std::size_t count_bytes_from(std::string_view bytes, unsigned char least);
+
+// The share of bytes that are well-formed UTF-8 (first_utf8_fault finds no fault in them), as
+// measure_utf8 gives it, counted faster.
+utf8_share share_of_well_formed(std::string_view bytes);
 
 // 1-based line and column (in characters) of the UTF-16 unit at `index`; lines end with LF.
 struct text_place {

@@ -76,17 +76,20 @@ TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
         std::string bytes;
         std::size_t high_bytes;
         std::size_t in_sequences;
+        std::size_t long_sequences;  // of three or four bytes
     };
     const share_case cases[] = {
-        {"", 0, 0},
-        {"plain ASCII", 0, 0},
-        {"\xC3\xA9\xE8\xA1\x8C\xF0\x9F\x98\x80", 9, 9},  // é 行 😀
-        {"caf\xE9 au lait", 1, 0},                       // Latin-1 é
-        {"\xE8\xA1\x8C\xE8\xA1", 5, 3},                  // cut in the middle of a character
-        {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF0\x8F\xBF\xBF", 16, 0},
-        {"\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", 14, 14},
-        {"\xC3\xA9\xA9\x80", 4, 2},          // continuation bytes that no lead byte asks for
-        {"\x82\xA0\x82\xA2\x83\x5C", 5, 0},  // code page 932: あい ソ
+        {"", 0, 0, 0},
+        {"plain ASCII", 0, 0, 0},
+        {"\xC3\xA9\xE8\xA1\x8C\xF0\x9F\x98\x80", 9, 9, 2},  // é 行 😀
+        {"caf\xE9 au lait", 1, 0, 0},                       // Latin-1 é
+        {"\xE8\xA1\x8C\xE8\xA1", 5, 3, 1},                  // cut in the middle of a character
+        {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF0\x8F\xBF\xBF", 16, 0, 0},
+        {"\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", 14, 14, 4},
+        {"\xC3\xA9\xA9\x80", 4, 2, 0},          // continuation bytes that no lead byte asks for
+        {"\x82\xA0\x82\xA2\x83\x5C", 5, 0, 0},  // code page 932: あい ソ
+        // Code page 932: ［赤赤［青青, of which D4 90, D4 81 and C2 90 are sequences of two bytes.
+        {"\x81\x6D\x90\xD4\x90\xD4\x81\x6D\x90\xC2\x90\xC2", 10, 6, 0},
     };
     for (const auto& c : cases) {
         // Wherever the bytes stand in a longer text, across the places read sixteen at a time.
@@ -97,6 +100,7 @@ TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
                 const utf8_share share = measure_utf8(text);
                 EXPECT_EQ(share.high_bytes, c.high_bytes) << c.bytes << " after " << before;
                 EXPECT_EQ(share.in_sequences, c.in_sequences) << c.bytes << " after " << before;
+                EXPECT_EQ(share.long_sequences, c.long_sequences) << c.bytes << " after " << before;
             }
         }
     }
@@ -109,15 +113,37 @@ TEST(Utf8, TheShareOfUtf8CountsTheBytesOfWellFormedSequences) {
             all += '\n';
             parts.high_bytes += c.high_bytes;
             parts.in_sequences += c.in_sequences;
+            parts.long_sequences += c.long_sequences;
         }
     }
     const utf8_share whole = measure_utf8(all);
     EXPECT_EQ(whole.high_bytes, parts.high_bytes);
     EXPECT_EQ(whole.in_sequences, parts.in_sequences);
+    EXPECT_EQ(whole.long_sequences, parts.long_sequences);
     EXPECT_EQ(count_high_bytes(all), parts.high_bytes);
+    // Well-formed UTF-8 counted as such, wherever it stands.
+    const std::string well_formed = "\xC3\xA9\xE8\xA1\x8C\xF0\x9F\x98\x80 \xE0\xA0\x80x";
+    for (std::size_t before = 0; before < 40; ++before) {
+        const std::string text = std::string(before, 'a') + well_formed + well_formed;
+        const utf8_share fast = share_of_well_formed(text);
+        const utf8_share measured = measure_utf8(text);
+        EXPECT_EQ(fast.high_bytes, measured.high_bytes) << before;
+        EXPECT_EQ(fast.in_sequences, measured.in_sequences) << before;
+        EXPECT_EQ(fast.long_sequences, measured.long_sequences) << before;
+    }
     EXPECT_TRUE(measure_utf8("\xE8\xA1\x8C\xE8\xA1\x8C\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\xE8\xA1\x8C\xE9\xE9\xE9").mostly_utf8());
     EXPECT_FALSE(measure_utf8("\x82\xA0\x82\xA2").mostly_utf8());
+    // The bound is never below the bytes in sequences, and tells code page 932 from UTF-8.
+    for (const auto& c : cases) {
+        const utf8_share bound = utf8_share_bound(c.bytes + std::string(40, 'a') + c.bytes);
+        EXPECT_EQ(bound.high_bytes, 2 * c.high_bytes) << c.bytes;
+        EXPECT_GE(bound.in_sequences, 2 * c.in_sequences) << c.bytes;
+    }
+    EXPECT_FALSE(utf8_share_bound("\x82\xA0\x82\xA2\x83\x5C\x96\xE2").most_in_sequences());
+    EXPECT_TRUE(utf8_share_bound("\xE8\xA1\x8C\xC3\xA9").most_in_sequences());
+    // Sequences of two bytes alone, as short code page 932 text holds by chance: no Japanese.
+    EXPECT_FALSE(measure_utf8("\x81\x6D\x90\xD4\x90\xD4\x81\x6D\x90\xC2\x90\xC2").mostly_utf8());
 }
 
 TEST(Utf8, PlacesCountCharactersNotBytes) {

@@ -158,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.threads_from = 0;
     settings.piece_size = data[1] == 0 ? std::numeric_limits<std::size_t>::max() : data[1];
     // The output held, or the input read twice.
-    if ((data[0] & 0x40) != 0) settings.hold_limit = 0;
+    settings.reread_held = (data[0] & 0x40) != 0;
+    if (settings.reread_held) settings.hold_limit = 0;
 
     std::string input;
     if (from_alphabet) {

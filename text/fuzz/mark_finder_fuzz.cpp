@@ -130,7 +130,8 @@ void check(const std::uint8_t* data, std::size_t size) {
             for (std::size_t i = 0; i < blocks; ++i) {
                 FUZZ_CHECK(fast_lines[i].cr == plain_lines[i].cr &&
                            fast_lines[i].lf == plain_lines[i].lf &&
-                           fast_lines[i].nul == plain_lines[i].nul);
+                           fast_lines[i].nul == plain_lines[i].nul &&
+                           fast_lines[i].split == plain_lines[i].split);
             }
         }
     }
