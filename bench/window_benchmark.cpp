@@ -27,6 +27,7 @@
 #include "platform/qt/window.hpp"
 #include "text/line_breaks.hpp"
 #include "text/testing/cp932.hpp"
+#include "text/testing/listings.hpp"
 
 namespace {
 
@@ -90,24 +91,6 @@ void execute_on_the_edit_box(benchmark::State& state) {
 }
 BENCHMARK(execute_on_the_edit_box)->Unit(benchmark::kMillisecond);
 
-// A listing of `bytes` bytes as sellers write it, marks and tags of their own: a centred heading, a
-// table typed over lines, a list, a link.
-std::string seller_listing(std::size_t bytes) {
-    const std::string part = bidloom::testing::cp932(
-        "＋【新品】腕時計 ［赤本日限り］の特価です。⏎␊"
-        "<CENTER><FONT SIZE=\"5\" COLOR=\"#FF0000\"><B>送料無料</B></FONT></CENTER>⏎␊"
-        "＃美品＃です。ソフト・説明書付き　動作確認済み abc 123⏎␊"
-        "<TABLE BORDER=\"1\" CELLPADDING=\"4\">⏎␊"
-        "<TR><TH>色</TH><TD>黒</TD></TR>⏎␊"
-        "<TR><TH>重さ</TH><TD>50g</TD></TR>⏎␊"
-        "</TABLE>⏎␊"
-        "<UL><LI>防水<LI>日付表示</UL>⏎␊"
-        "<A HREF=\"https://example.com/\">ほかの出品</A>もご覧ください。⏎␊");
-    std::string all;
-    while (all.size() < bytes) all += part;
-    return all;
-}
-
 double processor_seconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -155,7 +138,8 @@ struct window_with_preview {
 // preview's redraws included. Arguments: the listing's size in bytes, the mode (1 TEXT, 2 HTML).
 void key_typed_with_the_preview_open(benchmark::State& state) {
     const auto bytes = static_cast<std::size_t>(state.range(0));
-    window_with_preview at(static_cast<int>(state.range(1)), seller_listing(bytes));
+    window_with_preview at(static_cast<int>(state.range(1)),
+                           bidloom::testing::seller_listing(bytes));
     if (!at.open_preview()) {
         state.SkipWithError("the preview did not open");
         return;
@@ -192,7 +176,8 @@ BENCHMARK(key_typed_with_the_preview_open)
 // The preview opened on a listing of the given size in HTML mode, until it has drawn: the time the
 // window is busy with it.
 void preview_opened(benchmark::State& state) {
-    const std::string listing = seller_listing(static_cast<std::size_t>(state.range(0)));
+    const std::string listing =
+        bidloom::testing::seller_listing(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         window_with_preview at(2, listing);

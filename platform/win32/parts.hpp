@@ -152,6 +152,7 @@ struct window::parts {
     void on_preview_dpi_changed(int new_dpi, const RECT& suggested);
     void on_preview_phone_width();
     void draw_preview(text::preview_document document, bool anew);
+    HWND new_preview_view();
     double preview_room() const;
     void on_preview_destroyed();
 

@@ -3,8 +3,8 @@
 // the listing out as wide as a phone's browser, the line of what it leaves out and the warnings.
 // It raises no events; it follows the box and the title by a message that it posts to itself, so
 // that it reads them once the program's handler that changed them has returned. A drawing that
-// took long puts the next one off by as long, so that keys typed faster than the preview can draw
-// are drawn together; and a drawing replaces only the blocks that changed.
+// took long puts the next one off by three times as long, so that keys typed faster than the
+// preview can draw are drawn together; and a drawing replaces only the blocks that changed.
 
 #include "platform/win32/preview_window.hpp"
 
@@ -39,10 +39,27 @@ constexpr int paper_margin = 8;
 constexpr SIZE opening_size = {480, 360};
 constexpr int row_height = 24;
 constexpr int warnings_shown = 4;
-// A drawing that takes longer than this puts the next one off by as long as it took.
+// A drawing that takes longer than this puts the next one off by three times as long as it took,
+// so that keys typed faster than the preview draws leave the program two thirds of its time.
 constexpr unsigned long long long_drawing_ms = 8;
+constexpr unsigned long long drawing_wait_factor = 3;
+// A control holding more characters than this is not emptied for a drawing anew but replaced.
+constexpr long fresh_view_length = 4096;
 
 constexpr COLORREF paper = RGB(255, 255, 255);
+
+// The rich edit's styles. Its scroll bar stays, disabled where the text fits, so that the width
+// the tables are fitted to does not change with the length of the text.
+constexpr DWORD view_style = WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                             ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL;
+
+// The control's own limit is 32767 characters, far less than a listing may have; and nobody edits
+// the text, so no refill needs to be kept for undoing.
+void prepare_view(HWND view) {
+    SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
+    SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    SendMessageW(view, EM_SETUNDOLIMIT, 0, 0);
+}
 
 struct stream_source {
     const std::string* rtf;
@@ -342,10 +359,8 @@ void window::parts::open_preview() {
             return made;
         };
         // The rich edit first: it is the window's first child.
-        HWND view = child(view_class, L"",
-                          WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                              ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                          preview_view_id);
+        HWND view =
+            child(view_class, L"", WS_VISIBLE | (view_style & ~DWORD{WS_CHILD}), preview_view_id);
         HWND phone = child(L"BUTTON", wide(form::phone_width_item).c_str(),
                            WS_VISIBLE | BS_AUTOCHECKBOX, preview_phone_id);
         HWND left_out = child(L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, preview_left_out_id);
@@ -365,11 +380,7 @@ void window::parts::open_preview() {
         }
         for (HWND control : {phone, left_out, warning_list})
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(preview_font), FALSE);
-        SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
-        // The control's own limit is 32767 characters, far less than a listing may have; and
-        // nobody edits the text, so no refill needs to be kept for undoing.
-        SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-        SendMessageW(view, EM_SETUNDOLIMIT, 0, 0);
+        prepare_view(view);
         on_preview_size();
         refresh_preview();
         ShowWindow(created, SW_SHOWNOACTIVATE);
@@ -381,11 +392,12 @@ void window::parts::open_preview() {
 
 void window::parts::preview_follows_change() {
     if (preview_window == nullptr || preview_refresh_posted || preview_refresh_timed) return;
-    // After a long drawing, the next waits as long as it took.
+    // After a long drawing, the next waits three times as long as it took.
     const unsigned long long since = GetTickCount64() - preview_drawn_at;
-    if (preview_cost > long_drawing_ms && since < preview_cost) {
-        if (SetTimer(preview_window, refresh_timer, static_cast<UINT>(preview_cost - since),
-                     nullptr) != 0) {
+    const unsigned long long wait = preview_cost * drawing_wait_factor;
+    if (preview_cost > long_drawing_ms && since < wait) {
+        if (SetTimer(preview_window, refresh_timer, static_cast<UINT>(wait - since), nullptr) !=
+            0) {
             preview_refresh_timed = true;
             return;
         }
@@ -472,6 +484,9 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         in_place = !is_table(before[k]);
     for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
         in_place = !is_table(now[k]);
+    // Nor where a table follows what is replaced: Wine's rich edit fails (and ends the program)
+    // when the end of the paragraph before a table's first row is replaced.
+    if (in_place) in_place = !is_table(now[m - kept_after]);
     if (in_place && kept_before < m - kept_after) {
         // The first block kept after must not follow a table that was not there before.
         in_place = !is_table(now[m - kept_after]) || !is_table(now[m - kept_after - 1]) ||
@@ -500,7 +515,18 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
             preview_lengths = std::move(lengths);
         }
     }
+    HWND replaced = nullptr;
     if (!in_place && !(kept_before == n && n == m && n > 0 && room == preview_width && !anew)) {
+        // Wine's rich edit takes seconds to empty itself of a few hundred tables, and a fresh
+        // control next to nothing: a long text is drawn into a new control, which then takes the
+        // place of the one shown.
+        if (text_length(preview_view) > fresh_view_length) {
+            HWND fresh = new_preview_view();
+            if (fresh != nullptr) {
+                replaced = preview_view;
+                preview_view = fresh;
+            }
+        }
         stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
         std::vector<std::size_t> lengths = lengths_of(now);
         // Where the control counts otherwise than the blocks say (another rich edit than the one
@@ -516,8 +542,36 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     SendMessageW(preview_view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(preview_view, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(preview_view, nullptr, TRUE);
+    if (replaced != nullptr) {
+        const bool focused = GetFocus() == replaced;
+        ShowWindow(preview_view, SW_SHOWNA);
+        DestroyWindow(replaced);
+        if (focused) SetFocus(preview_view);
+    }
     preview_width = room;
     preview_shown = std::move(document);
+}
+
+// An empty rich edit in the place of the one shown, hidden, first among the window's children as
+// the one shown is; null where none can be made.
+HWND window::parts::new_preview_view() {
+    RECT place{};
+    GetWindowRect(preview_view, &place);
+    MapWindowPoints(nullptr, preview_window, reinterpret_cast<POINT*>(&place), 2);
+    RECT paper_area{};
+    SendMessageW(preview_view, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&paper_area));
+    wchar_t class_name[64] = {};
+    GetClassNameW(preview_view, class_name, 64);
+    HWND fresh = CreateWindowExW(0, class_name, L"", view_style, place.left, place.top,
+                                 place.right - place.left, place.bottom - place.top, preview_window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(preview_view_id)),
+                                 instance, nullptr);
+    if (fresh == nullptr) return nullptr;
+    SetWindowPos(fresh, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    prepare_view(fresh);
+    SendMessageW(fresh, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&paper_area));
+    SendMessageW(fresh, WM_SETREDRAW, FALSE, 0);
+    return fresh;
 }
 
 void window::parts::on_preview_size() {

@@ -21,6 +21,7 @@
 #include "platform/win32/real_input.hpp"
 #include "platform/win32/system_text.hpp"
 #include "platform/win32/window.hpp"
+#include "text/preview_document.hpp"
 
 namespace bidloom::platform::win32 {
 namespace {
@@ -345,6 +346,66 @@ TEST_F(PreviewTest, ShowsTheHtmlOfTheSourceAsABrowserDrawsIt) {
                           {L"z", false, green, 240, 5},
                           {L"w", false, black, 240, 5},
                       });
+}
+
+// A listing of `parts` parts, each a paragraph, a table and a paragraph; the last paragraph of
+// part `changed` otherwise.
+std::string parts_listing(int parts, int changed = -1) {
+    std::string html;
+    for (int k = 0; k < parts; ++k) {
+        const std::string n = std::to_string(k);
+        html += "<P>part " + n + "</P><TABLE BORDER=1><TR><TD>a" + n + "</TD><TD>b</TD></TR>" +
+                "</TABLE><P>" + (k == changed ? "changed " : "after ") + n + "</P>\r\n";
+    }
+    return html + "<P>end</P>";
+}
+
+// The same document drawn whole into a rich edit of its own, as the preview draws it anew.
+std::wstring drawn_whole(const std::string& html) {
+    HWND view = CreateWindowExW(0, rich_edit_class(), L"", ES_MULTILINE, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    show_preview_document(view, text::preview_document_of(html, preview_most_lines), 96, 380);
+    std::wstring text = shown_text(view);
+    DestroyWindow(view);
+    return text;
+}
+
+TEST_F(PreviewTest, ALongListingWithTablesFollowsEachChangeAsItIsDrawnWhole) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    const auto due = [&] { return SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; };
+    const auto drawn = [&] {
+        for (int wait = 0; wait < 3000 && due(); ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        return shown_text(view_of(preview));
+    };
+    const auto paragraph_before_a_table_changed = [] {
+        std::string html = parts_listing(200, 3);
+        return html.replace(html.find("part 7<"), 4, "edit");
+    };
+    struct change {
+        const char* what;
+        std::string html;
+    };
+    const std::vector<change> changes = {
+        {"a short listing", parts_listing(20)},
+        {"a long one", parts_listing(200)},
+        {"a paragraph changed, replaced in place", parts_listing(200, 3)},
+        {"the paragraph before a table changed", paragraph_before_a_table_changed()},
+        {"changed elsewhere", parts_listing(200, 190)},
+        {"longer", parts_listing(250, 190)},
+        {"short again", parts_listing(5, 1)},
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        SCOPED_TRACE(changes[k].what);
+        layer.process_pending();
+        source.answer = changes[k].html;
+        layer.set_text(layer.form(), "title " + std::to_string(k));
+        EXPECT_EQ(drawn(), drawn_whole(changes[k].html));
+    }
 }
 
 TEST_F(PreviewTest, MovedToADisplayOfAnotherScaleThePreviewIsRedrawnAtItsScale) {

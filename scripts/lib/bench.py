@@ -245,10 +245,36 @@ def preview_window(bench):
     bench.goal("the preview opened on an 8 MiB listing", opened, 500, " ms")
 
 
+def preview_window_win32(bench, windows_build):
+    """The real bidloom.exe under Wine on the virtual display, real keys through SendInput: the
+    bidloom.exe process's processor time (Wine's own work in it included) a key typed every 30 ms
+    with the preview open, beside the same keys with it closed and into an edit box of ED_FORM's
+    kind alone; and the preview's opening on an 8 MiB listing."""
+    program = os.path.join(windows_build, "tests", "bidloom_wine_benchmarks.exe")
+    done = subprocess.run(["wine", program, "3", "--preview"], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"bidloom_wine_benchmarks.exe failed ({done.returncode}): {done.stderr}")
+    figures = {}
+    print("\n== The Win32 preview window under Wine (median of three)")
+    for line in done.stdout.splitlines():
+        if line.startswith("figure: "):
+            name, value = line[len("figure: "):].split(" = ")
+            figures[name] = float(value)
+        else:
+            print("  " + line)
+    for mode, word in [("text", "TEXT"), ("html", "HTML")]:
+        bench.goal(f"Win32: a key with the preview open, 64 KiB, {word} mode (ms of CPU)",
+                   figures[f"key_open_{mode}_ms"], 16, " ms")
+    bench.goal("Win32: the preview opened on an 8 MiB listing", figures["opened_8m_ms"], 500, " ms")
+    bench.goal("Win32: the longest the window did not answer while it opened",
+               figures["opened_8m_unanswered_ms"], 500, " ms")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("work")
+    parser.add_argument("--windows", help="the Windows build, whose programs run under Wine")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--gib", action="store_true")
     args = parser.parse_args()
@@ -261,6 +287,8 @@ def main():
     peak_memory(bench, args.gib)
     in_process(bench)
     preview_window(bench)
+    if args.windows:
+        preview_window_win32(bench, args.windows)
     return bench
 
 

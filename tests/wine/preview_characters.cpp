@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
         SetWindowPos(preview, nullptr, 0, 0, outer.right - outer.left + wanted - client.right,
                      outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         layer.process_pending();
-        GetClientRect(view, &client);
+        GetClientRect(GetDlgItem(preview, preview_view_id), &client);
         if (client.right != wanted) {
             std::fprintf(stderr,
                          "win32_preview_characters: the preview is %ld pixels wide, not %d\n",
@@ -324,7 +324,8 @@ int main(int argc, char** argv) {
         wait_drawn(layer, preview);
         std::printf("# %s\n", argv[file]);
         std::fflush(stdout);
-        print_characters(view, dpi);
+        // A long text is drawn into a new control that takes the old one's place.
+        print_characters(GetDlgItem(preview, preview_view_id), dpi);
         std::fflush(stdout);
     }
     return 0;
