@@ -1,7 +1,7 @@
 // Pictures of bidloom.exe in each mode, for a look at fonts and layout: starts the program with a
 // sample listing, takes the screen around its window in TEXT mode, after Execute (HTML mode),
-// after the mark conversion and with the preview beside it, and writes them as BMP files into the
-// folder given.
+// after the mark conversion and with the preview beside it, and the preview of a listing with a
+// table and a tag left open, and writes them as BMP files into the folder given.
 //   bidloom_screenshots.exe <folder> [bidloom.exe]
 
 #include <windows.h>
@@ -120,5 +120,35 @@ int wmain(int argc, wchar_t** argv) {
         running_program::answer(box, IDYES);
     }
     bidloom.wait_exit();
+
+    // The preview of a listing loaded at start in TEXT mode: a heading, a table typed over lines
+    // and a tag left open, with their warnings, for the README's section on the preview.
+    const fs::path listing = folder.path / L"listing.txt";
+    // 【新品】腕時計 (centred, large, red, bold) / a table: 状態 新品・未使用,
+    // 送料 ［赤無料］（＃即日発送＃） / サイズは <S> <M> <L> の３種類です。
+    write_file(listing,
+               narrow(L"<CENTER><FONT SIZE=\"5\" COLOR=\"#CC0000\"><B>\x3010\x65B0\x54C1\x3011"
+                      L"\x8155\x6642\x8A08</B></FONT></CENTER>\r\n"
+                      L"<TABLE BORDER=\"1\" CELLPADDING=\"4\">\r\n"
+                      L"<TR><TH BGCOLOR=\"#DDEEFF\">\x72B6\x614B</TH><TD>\x65B0\x54C1\x30FB\x672A"
+                      L"\x4F7F\x7528</TD></TR>\r\n"
+                      L"<TR><TH BGCOLOR=\"#DDEEFF\">\x9001\x6599</TH><TD>\xFF3B\x8D64\x7121\x6599"
+                      L"\xFF3D\xFF08\xFF03\x5373\x65E5\x767A\x9001\xFF03\xFF09</TD></TR>\r\n"
+                      L"</TABLE>\r\n"
+                      L"\x30B5\x30A4\x30BA\x306F <S> <M> <L> \x306E\xFF13\x7A2E\x985E\x3067\x3059"
+                      L"\x3002\r\n"));
+    running_program listed(folder.path, listing.wstring());
+    if (!listed.wait_started()) return 1;
+    listed.bring_to_front();
+    Sleep(300);
+    choose_from_window_menu('P');
+    if (!wait_until([&] { return listed.preview() != nullptr; })) return 1;
+    SetWindowPos(listed.preview(), nullptr, 0, 0, 480, 420,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Wine leaves parts of the warnings list unpainted after the resize.
+    RedrawWindow(listed.preview(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(800);
+    saved = save_picture(listed.form(), out / L"preview-table.bmp", listed.preview()) && saved;
     return saved ? 0 : 1;
 }
