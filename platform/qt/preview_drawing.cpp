@@ -454,7 +454,7 @@ class writer {
         const int start = begin_block(false);
         cursor_.setBlockFormat(QTextBlockFormat());
         set_block_char_format(cursor_, char_format_of(text::preview_style{}));
-        const table_grid grid = grid_of(table);
+        const table_grid grid = preview_grid_of(table);
         if (grid.rows == 0 || grid.columns == 0) return start;  // draws nothing but its caption
         const double available = available_to(table, available_);
         drawn_table.cell_widths = cell_widths(table, document_, available);
@@ -530,7 +530,7 @@ std::vector<extent> redraw(const container& where, const std::vector<piece>& bef
         at.setPosition(start + 1);
         QTextTable* table = at.currentTable();
         extent& drawn = extents[kept_before];
-        const table_grid grid = grid_of(is);
+        const table_grid grid = preview_grid_of(is);
         if (table != nullptr && table->firstPosition() == start + 1 && grid.columns > 0 &&
             drawn.cells.size() == grid.places.size()) {
             std::size_t k = 0;
@@ -690,7 +690,7 @@ void preview_drawing::fit_to(double width) {
             QTextCursor at(&document_);
             at.setPosition(start + 1);
             QTextTable* table = at.currentTable();
-            const table_grid grid = grid_of(*pieces[k].table);
+            const table_grid grid = preview_grid_of(*pieces[k].table);
             if (table != nullptr && table->firstPosition() == start + 1 && grid.columns > 0) {
                 fit(*table, *pieces[k].table, grid, extents_[k], room());
             }

@@ -92,7 +92,7 @@ content_width line_width(const text::preview_line& line, const QTextDocument& do
 }
 
 content_width table_width(const preview_table& table, const QTextDocument& document) {
-    const table_grid grid = grid_of(table);
+    const table_grid grid = preview_grid_of(table);
     if (grid.columns == 0) return {};
     std::vector<content_width> cells;
     for (const text::preview_row& row : table.rows) {
@@ -191,43 +191,6 @@ QTextTableCellFormat cell_format(const text::preview_cell& cell) {
     return format;
 }
 
-table_grid grid_of(const preview_table& table) {
-    table_grid grid;
-    grid.rows = static_cast<int>(table.rows.size());
-    std::vector<std::vector<bool>> taken(table.rows.size());
-    auto is_taken = [&taken](int row, int column) {
-        const auto& cells = taken[static_cast<std::size_t>(row)];
-        return static_cast<std::size_t>(column) < cells.size() &&
-               cells[static_cast<std::size_t>(column)];
-    };
-    for (int row = 0; row < grid.rows; ++row) {
-        int column = 0;
-        for (const text::preview_cell& cell : table.rows[static_cast<std::size_t>(row)].cells) {
-            while (is_taken(row, column)) ++column;
-            table_grid::place place{row, column, 1, 1};
-            const int wanted_columns = std::max(1, cell.column_span);
-            while (place.columns < wanted_columns && !is_taken(row, column + place.columns)) {
-                ++place.columns;
-            }
-            const int wanted_rows = cell.row_span <= 0 ? grid.rows - row : cell.row_span;
-            place.rows = std::clamp(wanted_rows, 1, grid.rows - row);
-            for (int r = row; r < row + place.rows; ++r) {
-                auto& cells = taken[static_cast<std::size_t>(r)];
-                const auto reach =
-                    static_cast<std::size_t>(column) + static_cast<std::size_t>(place.columns);
-                if (cells.size() < reach) cells.resize(reach, false);
-                for (int c = column; c < column + place.columns; ++c) {
-                    cells[static_cast<std::size_t>(c)] = true;
-                }
-            }
-            grid.columns = std::max(grid.columns, column + place.columns);
-            grid.places.push_back(place);
-            column += place.columns;
-        }
-    }
-    return grid;
-}
-
 content_width cell_width(const preview_table& table, const text::preview_cell& cell,
                          const QTextDocument& document) {
     content_width width = width_of(cell.blocks, document);
@@ -246,30 +209,7 @@ QList<QTextLength> column_widths(const preview_table& table, const table_grid& g
     QList<QTextLength> widths = asked_widths(table, grid);
     if (available <= 0 || grid.columns == 0 || cells.size() != grid.places.size()) return widths;
     const auto columns = static_cast<std::size_t>(grid.columns);
-    std::vector<content_width> wanted(columns);
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const table_grid::place& place = grid.places[k];
-        if (place.columns != 1) continue;
-        content_width& column = wanted[static_cast<std::size_t>(place.column)];
-        column.narrowest = std::max(column.narrowest, cells[k].narrowest);
-        column.widest = std::max(column.widest, cells[k].widest);
-    }
-    // A cell that spans columns widens them evenly where they are narrower than it together.
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const table_grid::place& place = grid.places[k];
-        if (place.columns == 1) continue;
-        content_width together;
-        for (int c = place.column; c < place.column + place.columns; ++c) {
-            together.narrowest += wanted[static_cast<std::size_t>(c)].narrowest;
-            together.widest += wanted[static_cast<std::size_t>(c)].widest;
-        }
-        for (int c = place.column; c < place.column + place.columns; ++c) {
-            content_width& column = wanted[static_cast<std::size_t>(c)];
-            column.narrowest +=
-                std::max(0.0, cells[k].narrowest - together.narrowest) / place.columns;
-            column.widest += std::max(0.0, cells[k].widest - together.widest) / place.columns;
-        }
-    }
+    const std::vector<content_width> wanted = text::preview_column_wants(grid, cells);
     const double around = (grid.columns + 1) * table.spacing + 2.0 * table.border;
     double narrowest = around;
     double widest = around;

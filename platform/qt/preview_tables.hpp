@@ -10,38 +10,22 @@
 #include <vector>
 
 #include "text/preview_document.hpp"
+#include "text/preview_table_grid.hpp"
 
 class QTextDocument;
 
 namespace bidloom::platform::qt::preview_tables {
 
-// Where each cell of a table stands in its grid of rows and columns, by HTML's rules: a cell takes
-// the first column of its row that no cell above spans into; a span stops at the table's last row
-// and before a slot that another cell holds.
-struct table_grid {
-    struct place {
-        int row = 0;
-        int column = 0;
-        int rows = 1;
-        int columns = 1;
-    };
-    std::vector<place> places;  // of each cell, in the order of the rows and their cells
-    int rows = 0;
-    int columns = 0;
-};
-table_grid grid_of(const text::preview_table& table);
+// Where each cell of a table stands in its grid of rows and columns (text/preview_table_grid.hpp).
+using table_grid = text::preview_table_grid;
+using text::preview_grid_of;
 
 QTextTableFormat table_format(const text::preview_table& table);
 QTextTableCellFormat cell_format(const text::preview_cell& cell);
 
-// How narrow a cell can be (its widest word, or character where Japanese breaks anywhere) and how
-// wide it would be without wrapping, in CSS pixels, its padding and border included.
-struct content_width {
-    double narrowest = 0.0;
-    double widest = 0.0;
-
-    friend bool operator==(const content_width&, const content_width&) = default;
-};
+// How narrow a cell can be and how wide it would be without wrapping, in CSS pixels, its padding
+// and border included.
+using content_width = text::preview_content_width;
 content_width cell_width(const text::preview_table& table, const text::preview_cell& cell,
                          const QTextDocument& document);
 

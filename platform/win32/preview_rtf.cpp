@@ -18,6 +18,7 @@
 #include "platform/preview_text/preview_text.hpp"
 #include "platform/win32/fonts.hpp"
 #include "platform/win32/system_text.hpp"
+#include "text/preview_table_grid.hpp"
 
 namespace bidloom::platform::win32 {
 namespace {
@@ -118,59 +119,12 @@ class measurer {
     std::map<std::tuple<long, bool, bool, bool>, HFONT> fonts_;
 };
 
-// ---- a table's grid, by HTML's rules ----
+// ---- a table's grid and its columns' widths, by HTML's rules (text/preview_table_grid.hpp) ----
 
-struct place {
-    int row = 0;
-    int column = 0;
-    int rows = 1;
-    int columns = 1;
-};
-
-struct grid {
-    std::vector<place> places;  // of each cell, in the order of the rows and their cells
-    int rows = 0;
-    int columns = 0;
-};
-
-grid grid_of(const preview_table& table) {
-    grid out;
-    out.rows = static_cast<int>(table.rows.size());
-    std::vector<std::vector<bool>> taken(table.rows.size());
-    const auto is_taken = [&taken](int row, int column) {
-        const auto& cells = taken[static_cast<std::size_t>(row)];
-        return static_cast<std::size_t>(column) < cells.size() &&
-               cells[static_cast<std::size_t>(column)];
-    };
-    for (int row = 0; row < out.rows; ++row) {
-        int column = 0;
-        for (const preview_cell& cell : table.rows[static_cast<std::size_t>(row)].cells) {
-            while (is_taken(row, column)) ++column;
-            place p{row, column, 1, 1};
-            const int wanted_columns = std::max(1, cell.column_span);
-            while (p.columns < wanted_columns && !is_taken(row, column + p.columns)) ++p.columns;
-            const int wanted_rows = cell.row_span <= 0 ? out.rows - row : cell.row_span;
-            p.rows = std::clamp(wanted_rows, 1, out.rows - row);
-            for (int r = row; r < row + p.rows; ++r) {
-                auto& cells = taken[static_cast<std::size_t>(r)];
-                const auto reach = static_cast<std::size_t>(column + p.columns);
-                if (cells.size() < reach) cells.resize(reach, false);
-                for (int c = column; c < column + p.columns; ++c)
-                    cells[static_cast<std::size_t>(c)] = true;
-            }
-            out.columns = std::max(out.columns, column + p.columns);
-            out.places.push_back(p);
-            column += p.columns;
-        }
-    }
-    return out;
-}
-
-// How narrow a piece of content can be and how wide it would be without wrapping, CSS pixels.
-struct content_width {
-    double narrowest = 0.0;
-    double widest = 0.0;
-};
+using place = text::preview_table_grid::place;
+using grid = text::preview_table_grid;
+using text::preview_grid_of;
+using content_width = text::preview_content_width;
 
 // Where a line may break: after a blank, and around the characters of Japanese, which break
 // anywhere.
@@ -644,43 +598,22 @@ class writer {
 
     table_plan plan(const preview_table& table, double available) {
         table_plan out;
-        out.cells = grid_of(table);
+        out.cells = preview_grid_of(table);
         const grid& g = out.cells;
         const auto columns = static_cast<std::size_t>(g.columns);
         std::vector<content_width> cells;
-        std::vector<content_width> wanted(columns);
+        // A column whose cell standing in it alone asks for pixels keeps its width.
         std::vector<bool> fixed(columns, false);
         std::size_t k = 0;
         for (const text::preview_row& row : table.rows) {
             for (const preview_cell& cell : row.cells) {
                 cells.push_back(cell_width(table, cell));
-                const place& p = g.places[k];
-                if (p.columns == 1) {
-                    content_width& column = wanted[static_cast<std::size_t>(p.column)];
-                    column.narrowest = std::max(column.narrowest, cells[k].narrowest);
-                    column.widest = std::max(column.widest, cells[k].widest);
-                    if (cell.width.in == text::preview_length::unit::pixels)
-                        fixed[static_cast<std::size_t>(p.column)] = true;
-                }
-                ++k;
+                const place& p = g.places[k++];
+                if (p.columns == 1 && cell.width.in == text::preview_length::unit::pixels)
+                    fixed[static_cast<std::size_t>(p.column)] = true;
             }
         }
-        // A cell that spans columns widens them evenly where they are narrower than it together.
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const place& p = g.places[c];
-            if (p.columns == 1) continue;
-            content_width together;
-            for (int col = p.column; col < p.column + p.columns; ++col) {
-                together.narrowest += wanted[static_cast<std::size_t>(col)].narrowest;
-                together.widest += wanted[static_cast<std::size_t>(col)].widest;
-            }
-            for (int col = p.column; col < p.column + p.columns; ++col) {
-                content_width& column = wanted[static_cast<std::size_t>(col)];
-                column.narrowest +=
-                    std::max(0.0, cells[c].narrowest - together.narrowest) / p.columns;
-                column.widest += std::max(0.0, cells[c].widest - together.widest) / p.columns;
-            }
-        }
+        const std::vector<content_width> wanted = text::preview_column_wants(g, cells);
         const double around = (g.columns + 1) * table.spacing + 2.0 * table.border;
         double narrowest = around;
         double widest = around;
@@ -849,7 +782,7 @@ std::size_t table_length(const preview_table& t) {
     std::size_t length = 0;
     for (const preview_block& caption : t.caption)
         if (caption.is == preview_block::kind::paragraph) length += drawn_length(caption);
-    const grid g = grid_of(t);
+    const grid g = preview_grid_of(t);
     if (g.rows == 0 || g.columns == 0) return length;
     // Each row's start and end; a slot that continues a cell above holds its end alone.
     length += 4 * static_cast<std::size_t>(g.rows);
