@@ -4,6 +4,8 @@
 #   deb_test.sh make  BUILD_DIR VERSION   makes the package into BUILD_DIR/package-test/ and checks it
 #   deb_test.sh start BUILD_DIR VERSION   unpacks it into a scratch root and starts what it installed
 set -euo pipefail
+# Under pipefail a reader that stops early (grep -q, head) can kill the writer before it ends,
+# which fails the pipe at random: the checks read their input to the end.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 [ $# -eq 3 ] || fail "usage: deb_test.sh make|start BUILD_DIR VERSION"
@@ -22,11 +24,11 @@ make_package() {
     [ "$(dpkg-deb -f "$deb" Package)" = bidloom ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version: $(dpkg-deb -f "$deb" Version)"
     # The window program links Qt Widgets; without the dependency the .deb installs but cannot start.
-    dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
+    dpkg-deb -f "$deb" Depends | grep 'libqt6widgets6' >/dev/null ||
         fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
     # The program starts xclip to keep the clipboard after it ends; a Japanese font draws its texts,
     # and a colour emoji font the emoji of a listing.
-    dpkg-deb -f "$deb" Depends | grep -qw 'xclip' || fail "Depends lacks xclip: $(dpkg-deb -f "$deb" Depends)"
+    dpkg-deb -f "$deb" Depends | grep -w 'xclip' >/dev/null || fail "Depends lacks xclip: $(dpkg-deb -f "$deb" Depends)"
     local recommends
     recommends=$(dpkg-deb -f "$deb" Recommends)
     grep -qE '(^|, )fonts-ipafont-gothic( \||,|$)' <<<"$recommends" ||
@@ -60,13 +62,13 @@ make_package() {
     [ "$(wc -w <<<"$entries")" -eq 1 ] || fail "not one desktop entry but: '$entries'"
     local entry=$entries
     local exec icon
-    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry" | head -n 1)
-    icon=$(sed -n 's/^Icon=//p' "$entry" | head -n 1)
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry" | sed -n 1p)
+    icon=$(sed -n 's/^Icon=//p' "$entry" | sed -n 1p)
     [ "$(basename "$exec")" = bidloom ] || fail "the desktop entry starts '$exec'"
     [ -x "$root/usr/bin/$(basename "$exec")" ] || fail "'$exec' of the desktop entry is not installed"
     [ -n "$icon" ] || fail "the desktop entry names no icon"
     { find "$root/usr/share/icons" "$root/usr/share/pixmaps" -name "$icon.png" 2>/dev/null || true; } |
-        grep -q . ||
+        grep . >/dev/null ||
         fail "the icon '$icon' of the desktop entry is not installed"
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$entry" || fail "the desktop entry is not valid"
@@ -76,26 +78,26 @@ make_package() {
         fail "the AppStream metadata does not name the desktop entry $(basename "$entry")"
     # A new version number comes with its release notes, in the metadata and in the changelog.
     local released noted
-    released=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+    released=$(grep -o '<release version="[^"]*"' "$metainfo" | sed -n 1p | cut -d'"' -f2)
     [ "$released" = "$version" ] || fail "the newest release in the AppStream metadata is '$released'"
-    noted=$(sed -n 's/^## \([0-9][0-9.]*\).*/\1/p' "$here/../../CHANGELOG.md" | head -n 1)
+    noted=$(sed -n 's/^## \([0-9][0-9.]*\).*/\1/p' "$here/../../CHANGELOG.md" | sed -n 1p)
     [ "$noted" = "$version" ] || fail "the newest version in CHANGELOG.md is '$noted'"
     if command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata is not valid"
     fi
 
     # Debian's documents: the machine-readable copyright file and the changelog of this version.
-    head -n 1 "$root/usr/share/doc/bidloom/copyright" |
-        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    sed -n 1p "$root/usr/share/doc/bidloom/copyright" |
+        grep -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
         fail "the copyright file is not in the machine-readable format"
-    zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1 | grep -q "^bidloom ($version) " ||
-        fail "changelog.gz does not begin with $version: $(zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1)"
+    zcat "$root/usr/share/doc/bidloom/changelog.gz" | sed -n 1p | grep "^bidloom ($version) " >/dev/null ||
+        fail "changelog.gz does not begin with $version: $(zcat "$root/usr/share/doc/bidloom/changelog.gz" | sed -n 1p)"
     local page
     for page in bidloom bidloom-convert; do
-        zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -q "^\.TH ${page^^} 1 .*$version" ||
+        zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep "^\.TH ${page^^} 1 .*$version" >/dev/null ||
             fail "the manual page $page(1) does not name version $version"
     done
-    zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep -q 'local/share/bidloom' ||
+    zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep 'local/share/bidloom' >/dev/null ||
         fail "bidloom(1) does not say where the files go"
     # The pages say what the installed programs' --help says: bidloom-convert(1) is made from the
     # same texts, bidloom(1) names the same options and files.

@@ -37,7 +37,7 @@ launcher_pid=$!
 # Asked without starting it: the session would start a launcher of its own for a call to it.
 bus_ready() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep 'boolean true' >/dev/null
 }
 for tries in $(seq 1 200); do
     bus_ready && break

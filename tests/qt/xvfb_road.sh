@@ -49,9 +49,9 @@ within() {
         sleep 0.05
     done
 }
-window_named() { xdotool search --all --pid "$pid" --name "$1" | head -1 | grep .; }
+window_named() { xdotool search --all --pid "$pid" --name "$1" | sed -n 1p | grep .; }
 title_of() { xdotool getwindowname "$1"; }
-title_says() { title_of "$1" | grep -q "$2"; }
+title_says() { title_of "$1" | grep "$2" >/dev/null; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # The program writes its files next to its own file.
@@ -76,7 +76,7 @@ press_bt_1() {
     within 2 pointer_over_bt_1
     xdotool click 1
 }
-pointer_over_bt_1() { xdotool getmouselocation --shell | grep -q "WINDOW=$form"; }
+pointer_over_bt_1() { xdotool getmouselocation --shell | grep "WINDOW=$form" >/dev/null; }
 press_bt_1
 within 5 title_says "$form" 'ＨＴＭＬモード' || fail "Execute did not switch: $(title_of "$form")"
 
