@@ -73,12 +73,12 @@ TEST(UnicodeInput, PlacesCountLinesAsTheLoaderReadsThem) {
         EXPECT_EQ(from_utf16.column, c.column);
         text::byte_buffer utf8;
         append_utf16_as_utf8(utf16_bytes(c.text.substr(0, c.index), true, false), true, utf8);
-        const std::string whole = [&] {
+        const std::string whole_text = [&] {
             text::byte_buffer all;
             append_utf16_as_utf8(utf16_bytes(c.text, true, false), true, all);
             return std::string(all.view());
         }();
-        const text::text_place from_utf8 = place_of_utf8_byte(whole, utf8.size());
+        const text::text_place from_utf8 = place_of_utf8_byte(whole_text, utf8.size());
         EXPECT_EQ(from_utf8.line, c.line);
         EXPECT_EQ(from_utf8.column, c.column);
     }

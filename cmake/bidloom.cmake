@@ -93,6 +93,9 @@ function(bidloom_add_test name)
     bidloom_test_optimisation(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(CMAKE_CROSSCOMPILING)
+        # One ctest test per program here, so its sources are compiled as one: GoogleTest's and
+        # <windows.h>'s headers are read once a program instead of once a file.
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
         if(T_LABELS)

@@ -7,8 +7,10 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "The fuzz targets need clang: configure with the linux-fuzz preset")
 endif()
 
+# Line tables only, which is all that a finding's stack needs: full debugging information makes the
+# build a quarter slower.
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                    -fno-omit-frame-pointer -g)
+                    -fno-omit-frame-pointer -gline-tables-only)
 add_link_options(-fsanitize=address,undefined)
 
 # Builds every fuzz target.

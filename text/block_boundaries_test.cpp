@@ -14,13 +14,8 @@ namespace {
 
 using testing::cp932;
 using testing::readable;
+using testing::repeat;
 using testing::terminator;
-
-std::string repeat(std::string_view part, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += part;
-    return out;
-}
 
 // Prefixes of whole characters, `n` of them.
 std::string prefix(int kind, std::size_t n) {

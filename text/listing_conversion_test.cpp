@@ -17,6 +17,7 @@
 namespace bidloom::text {
 namespace {
 
+using testing::as_utf8;
 using testing::cp932;
 using testing::readable;
 
@@ -38,13 +39,6 @@ std::string in_one_pass(std::string_view bytes, encoding in, bool with_marks) {
     if (done.kind == listing_conversion::refused) return "refused";
     EXPECT_EQ(done.kind, listing_conversion::converted) << readable(bytes);
     return std::string(out.view());
-}
-
-std::optional<std::string> as_utf8(std::string_view bytes) {
-    const std::u16string units = platform::cp932_to_utf16(bytes);
-    const auto back = platform::utf16_to_cp932_exact(units);
-    if (!back || *back != bytes) return std::nullopt;
-    return utf16_to_utf8(units);
 }
 
 // Files made of the lines of every example, with every kind of line end between them, give in one

@@ -20,16 +20,10 @@ namespace bidloom::text {
 namespace {
 
 using testing::cp932;
+using testing::repeat;
 using testing::terminator;
 
 constexpr std::size_t repetitions = 65'000;
-
-std::string repeat(std::string_view part, std::size_t n) {
-    std::string out;
-    out.reserve(part.size() * n);
-    for (std::size_t i = 0; i < n; ++i) out += part;
-    return out;
-}
 
 template <class F>
 double best_seconds(F&& run, int attempts = 5) {

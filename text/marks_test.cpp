@@ -13,6 +13,7 @@
 namespace bidloom::text {
 namespace {
 
+using testing::as_utf8;
 using testing::cp932;
 using testing::example;
 using testing::readable;
@@ -27,14 +28,6 @@ std::string describe(const marks_outcome& outcome) {
 
 bool armed(std::string_view line) {
     return without_leading_blanks(line).starts_with(cp932("＋"));
-}
-
-// Code page 932 as UTF-8, where every byte is a character that comes back as the same bytes.
-std::optional<std::string> as_utf8(std::string_view bytes) {
-    const std::u16string units = platform::cp932_to_utf16(bytes);
-    const auto back = platform::utf16_to_cp932_exact(units);
-    if (!back || *back != bytes) return std::nullopt;
-    return utf16_to_utf8(units);
 }
 
 // What the conversion makes of UTF-8 text, as describe() says it.

@@ -14,6 +14,7 @@ namespace {
 
 using testing::example;
 using testing::readable;
+using testing::without_spaces;
 
 std::string number(double value) {
     char text[32];
@@ -255,14 +256,6 @@ std::string warnings_notation(const std::vector<preview_warning>& warnings) {
         if (!out.empty()) out += ";";
         out += std::to_string(w.line) + ":" + kinds[static_cast<int>(w.is)];
         if (!w.subject.empty()) out += ":" + text_notation(w.subject);
-    }
-    return out;
-}
-
-std::string without_spaces(std::string_view readable_text) {
-    std::string out;
-    for (const char c : readable_text) {
-        if (c != ' ') out += c;
     }
     return out;
 }

@@ -13,6 +13,7 @@ namespace {
 
 using testing::example;
 using testing::readable;
+using testing::without_spaces;
 
 // The notation of text/fixtures/preview.txt, written from the lines.
 std::string notation(const std::vector<preview_line>& lines) {
@@ -69,14 +70,6 @@ std::string notation(const std::vector<preview_line>& lines) {
                 out += "{" + style + ":" + text + "}";
             }
         }
-    }
-    return out;
-}
-
-std::string without_spaces(std::string_view readable_text) {
-    std::string out;
-    for (const char c : readable_text) {
-        if (c != ' ') out += c;
     }
     return out;
 }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 
 #include "platform/failure.hpp"
 
@@ -53,7 +54,11 @@ class files_test : public ::testing::Test {
     }
     static std::string content(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        // Through the stream's buffer, not byte by byte: the large files' tests read a hundred
+        // mebibytes, which an unoptimised byte loop takes tens of seconds for.
+        std::ostringstream content;
+        content << in.rdbuf();
+        return std::move(content).str();
     }
     std::vector<std::string> names() const { return names_in("."); }
     std::vector<std::string> names_in(const char* subfolder) const {

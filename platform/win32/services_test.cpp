@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,11 @@ namespace fs = std::filesystem;
 
 std::string content_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    // Through the stream's buffer, not byte by byte: the large files' tests read a hundred
+    // mebibytes, which an unoptimised byte loop takes tens of seconds for.
+    std::ostringstream content;
+    content << in.rdbuf();
+    return std::move(content).str();
 }
 
 void write(const fs::path& file, std::string_view bytes) {

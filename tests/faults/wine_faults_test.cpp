@@ -280,7 +280,9 @@ std::map<std::wstring, std::string> byte_for_byte(const std::filesystem::path& w
         std::string content = std::to_string(GetFileAttributesW(entry.path().c_str()));
         if (!entry.is_directory()) {
             std::ifstream input(entry.path(), std::ios::binary);
-            content += ": " + std::string(std::istreambuf_iterator<char>(input), {});
+            std::ostringstream bytes;
+            bytes << input.rdbuf();
+            content += ": " + std::move(bytes).str();
         }
         state[entry.path().lexically_relative(where).native()] = content;
     }

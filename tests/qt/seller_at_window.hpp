@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -111,7 +112,11 @@ class test_services final : public platform::services {
 
 inline std::string file_content(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    // Through the stream's buffer, not byte by byte: the large files' tests read a hundred
+    // mebibytes, which an unoptimised byte loop takes tens of seconds for.
+    std::ostringstream content;
+    content << in.rdbuf();
+    return std::move(content).str();
 }
 
 }  // namespace bidloom::qt_testing

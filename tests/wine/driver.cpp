@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -332,7 +333,11 @@ std::optional<std::string> clipboard_bytes(UINT format) {
 
 std::string file_content(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    // Through the stream's buffer, not byte by byte: the large files' tests read a hundred
+    // mebibytes, which an unoptimised byte loop takes tens of seconds for.
+    std::ostringstream content;
+    content << in.rdbuf();
+    return std::move(content).str();
 }
 
 void write_file(const fs::path& file, std::string_view bytes) {

@@ -13,13 +13,10 @@
 #include "form/description/captions.hpp"
 #include "schedule/schedule.hpp"
 #include "tests/wine/driver.hpp"
+#include "tests/wine/mode_title.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
-
-std::string mode_title(std::string_view suffix) {
-    return std::string(form::title_base) + std::string(suffix);
-}
 
 // ＋大, as typed, after 実行 and after 変換.
 const std::wstring typed = L"\xFF0B\x5927";

@@ -8,6 +8,7 @@
 #include "form/description/captions.hpp"
 #include "platform/win32/control_ids.hpp"
 #include "tests/wine/driver.hpp"
+#include "tests/wine/mode_title.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
@@ -19,10 +20,6 @@ constexpr wchar_t typed_listing[] =
 // The same after 実行 and 変換, as the page shows it: 本日限りの特価 / 送料無料
 constexpr wchar_t converted_page[] =
     L"\x672C\x65E5\x9650\x308A\x306E\x7279\x4FA1\r\x9001\x6599\x7121\x6599";
-
-std::string mode_title(std::string_view suffix) {
-    return std::string(form::title_base) + std::string(suffix);
-}
 
 // The paragraphs of the preview's rich edit control, each ending in CR.
 std::wstring shown_in(HWND preview) {

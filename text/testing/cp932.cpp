@@ -132,4 +132,26 @@ std::string readable(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string> as_utf8(std::string_view bytes) {
+    const std::u16string units = platform::cp932_to_utf16(bytes);
+    const auto back = platform::utf16_to_cp932_exact(units);
+    if (!back || *back != bytes) return std::nullopt;
+    return text::utf16_to_utf8(units);
+}
+
+std::string repeat(std::string_view part, std::size_t n) {
+    std::string out;
+    out.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += part;
+    return out;
+}
+
+std::string without_spaces(std::string_view readable_text) {
+    std::string out;
+    for (const char c : readable_text) {
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
 }  // namespace bidloom::testing

@@ -23,7 +23,11 @@ bool is_opening(std::string_view line) {
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Through the stream's buffer, not byte by byte: the large files' tests read a hundred
+    // mebibytes, which an unoptimised byte loop takes tens of seconds for.
+    std::ostringstream content;
+    content << in.rdbuf();
+    return std::move(content).str();
 }
 
 std::vector<example> load_examples(const std::string& path) {
