@@ -92,10 +92,10 @@ function(bidloom_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
     bidloom_test_optimisation(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # A test program's sources compiled as one: GoogleTest's headers, and <windows.h> or Qt's, are
+    # read once a program instead of once a file. scripts/tidy still checks each source on its own.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     if(CMAKE_CROSSCOMPILING)
-        # One ctest test per program here, so its sources are compiled as one: GoogleTest's and
-        # <windows.h>'s headers are read once a program instead of once a file.
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
         if(T_LABELS)
