@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QtTest>
+#include <QTest>
 #include <chrono>
 #include <deque>
 #include <filesystem>

@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "form/description/captions.hpp"

@@ -6,9 +6,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
-#include <QtTest>
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -5,11 +5,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-#include <QtTest>
 
 #include "platform/qt/preview_drawing.hpp"
 #include "tests/qt/preview_documents.hpp"

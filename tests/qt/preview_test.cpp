@@ -17,11 +17,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
-#include <QtTest>
 #include <cstdio>
 #include <memory>
 

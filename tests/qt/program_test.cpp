@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 #include <deque>
 #include <filesystem>
 #include <fstream>

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 #include <deque>
 #include <functional>
 #include <memory>

@@ -12,9 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
-#include <QtTest>
 #include <memory>
 
 #include "form/description/captions.hpp"
