@@ -1,6 +1,7 @@
 #include "cli/block_conversion.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "text/listing_conversion.hpp"
@@ -33,6 +34,11 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
     const std::string_view bytes = b.bytes();
     if (bytes.empty()) return;
     const text::encoding encoding = rules.encoding();
+    // Whether the check sees the block well within the rules without reading its lines, as it
+    // sees most blocks; known where found with the share's bound.
+    const bool checks_colours =
+        work == block_work::check && rules.what() != conversion::breaks_only;
+    std::optional<bool> surely_within;
     if (encoding == text::encoding::utf8) {
         out.ill_formed = text::first_utf8_fault(bytes);
         if (out.ill_formed != none) return;
@@ -43,17 +49,20 @@ void convert_block(const block_rules& rules, const block& b, block_work work, bo
             out.share = text::share_of_well_formed(bytes);
         } else {
             // Text of code page 932 is seen not to be mostly UTF-8 from a bound, which costs a
-            // fraction of the share's measure.
-            out.share = text::utf8_share_bound(bytes);
+            // fraction of the share's measure (and less in the check's reading of the bytes).
+            if (checks_colours) {
+                surely_within = rules.surely_within_colour_limit(bytes, &out.share);
+            } else {
+                out.share = text::utf8_share_bound(bytes);
+            }
             out.share_bounded = !out.share.most_in_sequences();
             if (!out.share_bounded) out.share = text::measure_utf8(bytes);
         }
     }
     if (work == block_work::check) {
-        // Most blocks are seen to be well within the rules without reading their lines.
-        if (rules.what() == conversion::breaks_only || rules.surely_within_colour_limit(bytes)) {
-            return;
-        }
+        if (!checks_colours) return;
+        if (!surely_within) surely_within = rules.surely_within_colour_limit(bytes);
+        if (*surely_within) return;
     }
     // Room for the usual growth of the lines, once.
     out.lines.reserve(bytes.size() + bytes.size() / 4 + 4096);

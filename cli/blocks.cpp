@@ -70,6 +70,152 @@ __attribute__((target("avx2"))) std::size_t pass_plain_text(const char* in, std:
     return at;
 }
 
+#define BIDLOOM_AVX2_INLINE __attribute__((target("avx2,popcnt,lzcnt,bmi"), always_inline)) inline
+
+BIDLOOM_AVX2_INLINE __m256i load32(const char* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// 81-9F and E0-FC, flipped by 0x20, are A1-BF and C0-DC: one unsigned range A1-DC.
+BIDLOOM_AVX2_INLINE __m256i lead_bytes32(__m256i v) {
+    const __m256i flipped = _mm256_sub_epi8(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)),
+                                            _mm256_set1_epi8(static_cast<char>(0xA1)));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(flipped, _mm256_set1_epi8(0xDC - 0xA1)), flipped);
+}
+
+// What within_by_words (below) carries from word to word: the count of the stretch that the words
+// so far leave open, whether a word was not sure, the NULs; and where asked for, the sums of the
+// UTF-8 bound.
+struct word_reading {
+    std::uint64_t count = 0;
+    bool over = false;
+    __m256i nuls;
+    __m256i weights;  // utf8_bound_weight, by the upper four bits of a byte
+    __m256i sums;     // of the weights, in four parts
+    std::uint64_t high = 0;
+};
+
+// Of 32 bytes at `at` (with the byte before them and the two after them): where `mark` starts,
+// and where a line surely ends, a bit for each; their NULs, and where `Bound`, their part of it.
+template <bool Cp932, std::size_t MarkSize, bool Bound>
+BIDLOOM_AVX2_INLINE void read_half(const char* at, std::string_view mark, word_reading& r,
+                                   std::uint64_t& starts, std::uint64_t& ends) {
+    const __m256i here = load32(at);
+    const __m256i previous = load32(at - 1);
+    __m256i found = _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(mark[0])),
+                                     _mm256_cmpeq_epi8(load32(at + 1), _mm256_set1_epi8(mark[1])));
+    if constexpr (MarkSize == 3) {
+        found =
+            _mm256_and_si256(found, _mm256_cmpeq_epi8(load32(at + 2), _mm256_set1_epi8(mark[2])));
+    }
+    const __m256i crs = _mm256_set1_epi8(cr);
+    __m256i end =
+        _mm256_or_si256(_mm256_cmpeq_epi8(here, crs),
+                        _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, crs),
+                                            _mm256_cmpeq_epi8(here, _mm256_set1_epi8(lf))));
+    if constexpr (Cp932) end = _mm256_andnot_si256(lead_bytes32(previous), end);
+    r.nuls = _mm256_or_si256(r.nuls, _mm256_cmpeq_epi8(here, _mm256_setzero_si256()));
+    starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+    ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
+    if constexpr (Bound) {
+        r.high += static_cast<std::uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(here))));
+        const __m256i upper = _mm256_and_si256(_mm256_srli_epi16(here, 4), _mm256_set1_epi8(0x0F));
+        r.sums = _mm256_add_epi64(
+            r.sums, _mm256_sad_epu8(_mm256_shuffle_epi8(r.weights, upper), _mm256_setzero_si256()));
+    }
+}
+
+template <bool Cp932, std::size_t MarkSize, bool Bound>
+BIDLOOM_AVX2_INLINE void read_word(const char* at, std::string_view mark, word_reading& r) {
+    std::uint64_t starts_low = 0;
+    std::uint64_t ends_low = 0;
+    std::uint64_t starts_high = 0;
+    std::uint64_t ends_high = 0;
+    read_half<Cp932, MarkSize, Bound>(at, mark, r, starts_low, ends_low);
+    read_half<Cp932, MarkSize, Bound>(at + 32, mark, r, starts_high, ends_high);
+    const std::uint64_t starts = starts_low | starts_high << 32;
+    const std::uint64_t ends = ends_low | ends_high << 32;
+    const std::uint64_t first_end = ends & (0 - ends);
+    // Without an end, first_end - 1 covers the word.
+    const std::uint64_t opened =
+        r.count + static_cast<std::uint64_t>(__builtin_popcountll(starts & (first_end - 1)));
+    const auto in_word = static_cast<std::uint64_t>(__builtin_popcountll(starts));
+    r.over |= (opened > text::colour_limit) | ((ends != 0) & (in_word > text::colour_limit));
+    // The bits up to the last end; none without one. (Masks, not choices, which the compiler
+    // makes branches of.)
+    const std::uint64_t some_end = 0 - static_cast<std::uint64_t>(ends != 0);
+    const std::uint64_t closed = (~std::uint64_t{0} >> __builtin_clzll(ends | 1)) & some_end;
+    r.count =
+        static_cast<std::uint64_t>(__builtin_popcountll(starts & ~closed)) + (r.count & ~some_end);
+}
+
+// The word at `at` of `bytes` where it is read with the byte before it and the two after it from
+// a copy: the first word and the last ones, padded with blanks, which are no line end, no lead
+// byte, no mark and no high byte.
+template <bool Cp932, std::size_t MarkSize, bool Bound>
+BIDLOOM_AVX2_INLINE void read_padded_word(std::string_view bytes, std::size_t at,
+                                          std::string_view mark, word_reading& r) {
+    constexpr std::size_t before = 1;
+    constexpr std::size_t after = 2;
+    char copy[2 * 64 + before + after];
+    std::memset(copy, ' ', sizeof copy);
+    const std::size_t from = at == 0 ? 0 : at - before;
+    const std::size_t to = std::min(bytes.size(), at + 64 + after);
+    std::memcpy(copy + (from + before - at), bytes.data() + from, to - from);
+    read_word<Cp932, MarkSize, Bound>(copy + before, mark, r);
+}
+
+// Whether no stretch of `bytes` between places that surely end a line of the conversion holds
+// more than the colour limit of `mark`'s byte sequences, read in words of 64 bytes without a
+// branch on what they hold; false where not sure: the bytes hold a NUL, or a word holds more such
+// sequences than the limit, or its first stretch takes the count over the limit. A CR or a lone
+// LF surely ends a line where the byte before it (before the CR of a CR LF) is no lead byte: in
+// code page 932 the lead bytes before a line end must pair up, and none do; in UTF-8 every line
+// end ends one. Where `Bound`, `bound` is set to text::utf8_share_bound(bytes), from the same
+// reading.
+template <bool Cp932, std::size_t MarkSize, bool Bound>
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) bool within_by_words(std::string_view bytes,
+                                                                      std::string_view mark,
+                                                                      text::utf8_share* bound) {
+    constexpr std::size_t after = 2;
+    const char* const in = bytes.data();
+    const std::size_t size = bytes.size();
+    word_reading r;
+    r.nuls = _mm256_setzero_si256();
+    r.sums = _mm256_setzero_si256();
+    if constexpr (Bound) {
+        alignas(32) char weights[32];
+        for (std::size_t i = 0; i < 32; ++i) {
+            const auto upper = static_cast<unsigned char>((i % 16) << 4);
+            weights[i] = static_cast<char>(text::utf8_bound_weight(upper));
+        }
+        r.weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights));
+    } else {
+        r.weights = _mm256_setzero_si256();
+    }
+    std::size_t at = 0;
+    if (size > 0) {
+        read_padded_word<Cp932, MarkSize, Bound>(bytes, 0, mark, r);
+        for (at = 64; at + 64 + after <= size && !r.over; at += 64) {
+            read_word<Cp932, MarkSize, Bound>(in + at, mark, r);
+        }
+        if (!r.over) {
+            for (; at < size; at += 64)
+                read_padded_word<Cp932, MarkSize, Bound>(bytes, at, mark, r);
+        }
+    }
+    if constexpr (Bound) {
+        alignas(32) std::uint64_t parts[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), r.sums);
+        *bound = {r.high, parts[0] + parts[1] + parts[2] + parts[3], 0};
+        // What a word not sure left unread.
+        if (at < size) *bound += text::utf8_share_bound(bytes.substr(at));
+    }
+    return !r.over && _mm256_testz_si256(r.nuls, r.nuls) != 0;
+}
+#undef BIDLOOM_AVX2_INLINE
+
 bool has_avx2() {
     static const bool avx2 = [] {
         __builtin_cpu_init();
@@ -118,10 +264,27 @@ std::size_t block_rules::first_cut(std::string_view window, std::size_t from,
     return none;
 }
 
-bool block_rules::surely_within_colour_limit(std::string_view bytes) const {
+bool block_rules::surely_within_colour_limit(std::string_view bytes,
+                                             text::utf8_share* bound) const {
     const text::mark_character& colour_mark = text::mark_of(text::mark_role::colour_open);
     const std::string_view mark =
         encoding_ == text::encoding::utf8 ? colour_mark.utf8 : colour_mark.cp932;
+#if defined(BIDLOOM_BLOCKS_AVX2)
+    // Most blocks are seen to be within the limit from their words; the rest are read closely.
+    if (what_ != conversion::marks_only && has_avx2()) {
+        bool within = false;
+        if (encoding_ == text::encoding::utf8) {
+            within = bound != nullptr ? within_by_words<false, 3, true>(bytes, mark, bound)
+                                      : within_by_words<false, 3, false>(bytes, mark, nullptr);
+        } else {
+            within = bound != nullptr ? within_by_words<true, 2, true>(bytes, mark, bound)
+                                      : within_by_words<true, 2, false>(bytes, mark, nullptr);
+        }
+        if (within) return true;
+        bound = nullptr;
+    }
+#endif
+    if (bound != nullptr) *bound = text::utf8_share_bound(bytes);
     const char* in = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t marks = 0;

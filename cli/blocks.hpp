@@ -41,8 +41,10 @@ class block_rules {
     // coloured spans: each stretch of the file's lines between places where the conversion surely
     // ends a line holds at most five byte sequences of "［" (wherever they stand: a mark is one at
     // a character start). A NUL, which the reading drops and which may join bytes into one, asks
-    // for a closer look.
-    bool surely_within_colour_limit(std::string_view bytes) const;
+    // for a closer look. Where `bound` is given, it is set to text::utf8_share_bound(bytes), read
+    // in the same pass where that can be.
+    bool surely_within_colour_limit(std::string_view bytes,
+                                    text::utf8_share* bound = nullptr) const;
 
   private:
     // Whether the file's line that ends at `content_end` (its CR or LF) may end a block: the line

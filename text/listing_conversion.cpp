@@ -88,6 +88,8 @@ class listing_writer {
         const char* const in = text_.data();
         const std::size_t size = text_.size();
         state s{};
+        s.in = in;
+        s.end = in + size;
         s.used = out_.size();
         out_.resize(s.used + size + size / 4 + room_slack);
         s.out = out_.data();
@@ -172,6 +174,8 @@ class listing_writer {
 
     // What run() carries from line to line.
     struct state {
+        const char* in;    // the text, up to `end` (as the members, which every store of a char
+        const char* end;   // into the output would make the compiler read again)
         char* out;         // the output's bytes
         std::size_t used;  // of them
         std::size_t room;  // all of them
@@ -199,7 +203,7 @@ class listing_writer {
             s.marks = more_marks();
             s.mark_room = marks_.size();
         }
-        const auto trail = static_cast<unsigned char>(text_[offset + detail::mark_size<E> - 1]);
+        const auto trail = static_cast<unsigned char>(s.in[offset + detail::mark_size<E> - 1]);
         s.marks[s.count++] = {offset, trail};
         s.roles |= detail::role_bits_by_trail<E>[trail];
     }
@@ -220,7 +224,7 @@ class listing_writer {
     // needs the two steps. `split`: whether the line may end with a lead byte (the finder's
     // character starts tell where it surely does not).
     __attribute__((always_inline)) bool end_line(state& s, std::size_t end, bool split) {
-        const char* in = text_.data();
+        const char* const in = s.in;
         if (E == encoding::cp932 && split) {
             // A lead byte without its second byte takes the "<" of the terminator.
             std::size_t leads = 0;
@@ -251,12 +255,12 @@ class listing_writer {
             make_room(s, length + plain_reach + terminator_size);
             char* out = s.out + s.used;
             const char* from = in + s.line;
-            if (length <= plain_reach && in + text_.size() - from >= std::ptrdiff_t{plain_reach}) {
+            if (length <= plain_reach && s.end - from >= std::ptrdiff_t{plain_reach}) {
                 // A usual line in one fixed copy, which may run past its end (what follows writes
                 // over the excess): no branch on its length.
                 std::memcpy(out, from, plain_reach);
             } else {
-                detail::copy_stretch(out, in + text_.size(), from, length);
+                detail::copy_stretch(out, s.end, from, length);
             }
             s.used += length;
         }

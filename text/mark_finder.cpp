@@ -111,7 +111,9 @@ inline void find_with(const unsigned char* bytes, std::size_t blocks, std::size_
         std::uint64_t split = 0;
         candidates[i] = candidates_of<E>(m, next, after_next, with_terminators, carried, split);
         if (lines != nullptr) {
-            lines[i] = m.lines;
+            lines[i].cr = m.lines.cr;
+            lines[i].lf = m.lines.lf;
+            lines[i].nul = m.lines.nul;
             lines[i].split = split;
         }
     }
@@ -279,7 +281,11 @@ __attribute__((target("avx2"), always_inline)) inline void find_avx2_with(
         std::uint64_t split = 0;
         candidates[i] = candidates_of<E>(m, next, after_next, Angles, carried, split);
         if constexpr (Lines) {
-            lines[i] = m.lines;
+            // Field by field: the compiler would copy the struct through its stack copy, 16 bytes
+            // at a time, which waits for the two stores of 8 bytes before each load.
+            lines[i].cr = m.lines.cr;
+            lines[i].lf = m.lines.lf;
+            lines[i].nul = m.lines.nul;
             lines[i].split = split;
         }
     }

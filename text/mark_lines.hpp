@@ -34,29 +34,54 @@ constexpr bool names_are_of_one_size() {
 }
 static_assert(names_are_of_one_size<encoding::cp932>() && names_are_of_one_size<encoding::utf8>());
 
-// The bytes with which a colour name may begin, for a quick refusal of every other character.
+// For each byte, 1 + the index of the colour name that ends with it, or 0: the names' last bytes
+// differ in both encodings, so that one lookup and one comparison find a name.
 template <encoding E>
-inline constexpr std::array<bool, 256> name_first_bytes = [] {
-    std::array<bool, 256> first{};
-    for (const mark_character& name : colour_names_table) {
-        first[static_cast<unsigned char>(reading<E>::bytes(name)[0])] = true;
+inline constexpr std::array<unsigned char, 256> colour_by_last_byte = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t k = 0; k < colour_names_table.size(); ++k) {
+        const std::string_view name = reading<E>::bytes(colour_names_table[k]);
+        table[static_cast<unsigned char>(name[name.size() - 1])] =
+            static_cast<unsigned char>(k + 1);
     }
-    return first;
+    return table;
 }();
 
-// The colour of the colour name at `offset`, or empty when the character there, before `end`, is
-// none. The offset is a character start: the one after a mark.
+template <encoding E>
+constexpr bool colour_names_end_apart() {
+    for (std::size_t k = 0; k < colour_names_table.size(); ++k) {
+        const std::string_view name = reading<E>::bytes(colour_names_table[k]);
+        if (colour_by_last_byte<E>[static_cast<unsigned char>(name[name.size() - 1])] != k + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(colour_names_end_apart<encoding::cp932>() &&
+              colour_names_end_apart<encoding::utf8>());
+
+inline constexpr std::size_t no_colour = colour_names_table.size();
+
+// The index of the colour name at `offset`, or no_colour when the character there, before `end`,
+// is none. The offset is a character start: the one after a mark.
+template <encoding E>
+inline std::size_t colour_at(std::string_view text, std::size_t offset, std::size_t end) {
+    if (end < offset + name_size<E>) return no_colour;
+    const unsigned k =
+        colour_by_last_byte<E>[static_cast<unsigned char>(text[offset + name_size<E> - 1])];
+    if (k == 0 ||
+        std::memcmp(text.data() + offset, reading<E>::bytes(colour_names_table[k - 1]).data(),
+                    name_size<E> - 1) != 0) {
+        return no_colour;
+    }
+    return k - 1;
+}
+
+// The colour of the colour name at `offset`, or empty when the character there is none.
 template <encoding E>
 inline std::string_view colour_code_at(std::string_view text, std::size_t offset, std::size_t end) {
-    if (end < offset + name_size<E> ||
-        !name_first_bytes<E>[static_cast<unsigned char>(text[offset])]) {
-        return {};
-    }
-    const std::string_view name = text.substr(offset, name_size<E>);
-    for (const mark_character& c : colour_names_table) {
-        if (reading<E>::bytes(c) == name) return c.tag;
-    }
-    return {};
+    const std::size_t k = colour_at<E>(text, offset, end);
+    return k == no_colour ? std::string_view{} : colour_names_table[k].tag;
 }
 
 // Whether the line's first character after its half-width and full-width blanks (tabs are none)
@@ -123,17 +148,33 @@ inline constexpr short_tag stored_colour_end_tag =
     short_tag_of(mark_of(mark_role::colour_open).end_tag);
 inline constexpr short_tag stored_no_tag = short_tag_of({});
 
-inline void put_bytes(char*& out, std::string_view bytes) {
-    std::memcpy(out, bytes.data(), bytes.size());
-    out += bytes.size();
-}
-
 // The most that one mark can grow by: "［" and a colour name become a closing tag and a colour
 // tag; and what the end of a line may add.
 inline constexpr std::size_t colour_tag_size = mark_of(mark_role::colour_open).tag.size() +
                                                colour_names_table[0].tag.size() +
                                                colour_tag_close.size();
 inline constexpr std::size_t largest_growth = stored_colour_end_tag.size + colour_tag_size;
+
+// Each colour's whole opening tag, stored in one piece of `stored_colour_tag_room` bytes.
+inline constexpr std::size_t stored_colour_tag_room = 32;
+static_assert(colour_tag_size <= stored_colour_tag_room &&
+              stored_colour_tag_room - colour_tag_size <= slack);
+struct stored_colour_tag {
+    std::array<char, stored_colour_tag_room> bytes;
+    std::size_t size;
+};
+inline constexpr std::array<stored_colour_tag, colour_count> stored_colour_tags = [] {
+    std::array<stored_colour_tag, colour_count> tags{};
+    for (std::size_t k = 0; k < colour_count; ++k) {
+        std::size_t n = 0;
+        for (const std::string_view part :
+             {mark_of(mark_role::colour_open).tag, colour_names_table[k].tag, colour_tag_close}) {
+            for (const char c : part) tags[k].bytes[n++] = c;
+        }
+        tags[k].size = n;
+    }
+    return tags;
+}();
 inline constexpr std::size_t line_end_growth = stored_colour_end_tag.size + stored_big_end_tag.size;
 
 // Room for the conversion of a line of `length` bytes with `marks` marks.
@@ -202,17 +243,17 @@ bool write_converted_line(char*& out, std::string_view text, std::size_t start, 
                 break;
             case mark_role::colour_open: {
                 // No colour name begins as a mark does, so the name is never a mark of the list.
-                const std::string_view code = colour_code_at<E>(text, m.offset + size, end);
-                if (code.empty()) break;
+                const std::size_t colour = colour_at<E>(text, m.offset + size, end);
+                if (colour == no_colour) break;
                 if (++colour_count > colour_limit) {
                     refused = m.offset;
                     return false;
                 }
                 replace(m.offset, size + name_size<E>,
                         colour_open ? stored_colour_end_tag : stored_no_tag);
-                put_bytes(out, mark_of(mark_role::colour_open).tag);
-                put_bytes(out, code);
-                put_bytes(out, colour_tag_close);
+                const stored_colour_tag& tag = stored_colour_tags[colour];
+                std::memcpy(out, tag.bytes.data(), stored_colour_tag_room);
+                out += tag.size;
                 colour_open = true;
                 break;
             }

@@ -20,11 +20,6 @@ bool is_continuation(unsigned char byte) {
 }
 
 // The length of the well-formed sequence of two to four bytes at `at`, or 0.
-// The most bytes of a sequence that `byte` can lead: none for ASCII and continuation bytes.
-std::size_t weight_of(unsigned char byte) {
-    return byte < 0xC0 ? 0 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-}
-
 std::size_t sequence_at(const unsigned char* in, std::size_t size, std::size_t at) {
     const unsigned char lead = in[at];
     const std::size_t left = size - at;
@@ -318,7 +313,7 @@ __attribute__((target("avx2,popcnt"))) utf8_share bound_avx2(const unsigned char
     for (const std::uint64_t part : parts) bound += static_cast<std::size_t>(part);
     for (; at < size; ++at) {
         high += in[at] >> 7;
-        bound += weight_of(in[at]);
+        bound += utf8_bound_weight(in[at]);
     }
     return {high, bound, 0};
 }
@@ -339,7 +334,7 @@ utf8_share utf8_share_bound(std::string_view bytes) {
     utf8_share bound;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         bound.high_bytes += in[at] >> 7;
-        bound.in_sequences += weight_of(in[at]);
+        bound.in_sequences += utf8_bound_weight(in[at]);
     }
     return bound;
 }

@@ -53,6 +53,11 @@ utf8_share measure_utf8(std::string_view bytes);
 // E0-EF three, F0-FF four), so that bytes that could lead a sequence count for its length. Where
 // the bound is no more than half the high bytes, the text is surely not mostly UTF-8.
 utf8_share utf8_share_bound(std::string_view bytes);
+// The bound's count for one byte: the most bytes of a sequence that it can lead (none for ASCII
+// and continuation bytes), told by its upper four bits.
+constexpr std::size_t utf8_bound_weight(unsigned char byte) {
+    return byte < 0xC0 ? 0 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
 
 // The bytes of 0x80 and above; of `least` and above.
 std::size_t count_high_bytes(std::string_view bytes);
