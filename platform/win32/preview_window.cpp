@@ -54,8 +54,11 @@ constexpr DWORD view_style = WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                              ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL;
 
 // The control's own limit is 32767 characters, far less than a listing may have; and nobody edits
-// the text, so no refill needs to be kept for undoing.
+// the text, so no refill needs to be kept for undoing. With a horizontal scroll bar the control
+// does not wrap unless told to: its lines wrap at the paper's width, as a browser's do, and only
+// what cannot wrap (a wide table) scrolls.
 void prepare_view(HWND view) {
+    SendMessageW(view, EM_SETTARGETDEVICE, 0, 0);
     SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
     SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(view, EM_SETUNDOLIMIT, 0, 0);
