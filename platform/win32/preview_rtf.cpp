@@ -181,6 +181,23 @@ class writer {
         if (ends_cell && last == to) parting(level, true);
     }
 
+    // The paragraphs whose alignment the layer sets after streaming, as the control counts
+    // characters from the first block.
+    std::vector<aligned_paragraph> aligned() && { return std::move(aligned_); }
+    std::size_t characters() const { return at_; }
+
+    // The paragraph format of a block's first or last line, as the stream gives it.
+    std::string line_format(const preview_block& block, bool last_line) {
+        std::string body = std::move(body_);
+        body_.clear();
+        const std::vector<preview_block> alone{block};
+        blocks(alone, 0, 1, 0, layout_.available, false);
+        std::swap(body, body_);
+        const std::size_t start = last_line ? body.rfind("\\pard") : body.find("\\pard");
+        if (start == std::string::npos) return {};
+        return body.substr(start, body.find("\\plain", start) - start);
+    }
+
     std::string finish() {
         std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl";
         for (std::size_t k = 0; k < faces_.size(); ++k) {
@@ -278,6 +295,7 @@ class writer {
     }
 
     void paragraph_end(int level, bool ends_cell) {
+        ++at_;
         if (!ends_cell) {
             body_ += "\\par\n";
         } else {
@@ -345,12 +363,16 @@ class writer {
             const text::preview_line& runs = p.lines[line];
             // An empty line is as tall as the text it stands in.
             body_ += "\\plain" + format(runs.empty() ? preview_style{} : runs.front().style) + ' ';
+            const std::size_t start = at_;
             for (const preview_run& run : runs) this->run(run);
+            if (level > 0 || p.align == text::preview_align::justify)
+                aligned_.push_back({start, at_, p.align});
             paragraph_end(level, ends_cell && last);
         }
     }
 
     void run(const preview_run& run) {
+        at_ += run.image ? 1 : preview_run_text(run).size();
         body_ += "{\\plain" + format(run.style) + ' ';
         if (run.image) {
             image(run);
@@ -748,6 +770,7 @@ class writer {
             if (level <= 1) {
                 body_ += "\\pard" + definition + '\n';
             }
+            at_ += 2;  // the row's start
             for (const slot& s : row) {
                 after_table_ = false;
                 if (s.cell == nullptr) {
@@ -759,6 +782,7 @@ class writer {
                                     2 * t.padding;
                 blocks(s.cell->blocks, 0, s.cell->blocks.size(), level, std::max(room, 1.0), true);
             }
+            at_ += 2;  // and its end
             if (level <= 1) {
                 body_ += "\\row\n";
             } else {
@@ -774,6 +798,8 @@ class writer {
     std::vector<text::preview_colour> colours_;
     std::string body_;
     bool after_table_ = false;
+    std::size_t at_ = 0;
+    std::vector<aligned_paragraph> aligned_;
 };
 
 std::size_t blocks_length(const std::vector<preview_block>& blocks, bool in_cell);
@@ -854,10 +880,31 @@ std::size_t drawn_length(const preview_block& block) {
 }
 
 std::string preview_rtf(const std::vector<preview_block>& blocks, std::size_t from, std::size_t to,
-                        const rtf_layout& layout) {
+                        const rtf_layout& layout, std::vector<aligned_paragraph>* aligned) {
     writer out(layout);
-    out.blocks(blocks, from, std::min(to, blocks.size()), 0, layout.available, false);
+    to = std::min(to, blocks.size());
+    out.blocks(blocks, from, to, 0, layout.available, false);
+    if (aligned != nullptr) {
+        // Only where the count is the one that the layer checks against the control.
+        std::size_t length = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            const bool parted = k > from && blocks[k].is == preview_block::kind::table &&
+                                blocks[k - 1].is == preview_block::kind::table;
+            length += drawn_length(blocks[k]) + (parted ? 1 : 0);
+        }
+        aligned->clear();
+        if (length == out.characters()) *aligned = std::move(out).aligned();
+    }
     return out.finish();
+}
+
+bool same_line_format(const preview_block& last, const preview_block& next,
+                      const rtf_layout& layout) {
+    if (last.is == preview_block::kind::table || next.is == preview_block::kind::table)
+        return false;
+    writer out(layout);
+    const std::string a = out.line_format(last, true);
+    return !a.empty() && a == out.line_format(next, false);
 }
 
 }  // namespace bidloom::platform::win32

@@ -86,6 +86,41 @@ void stream_in(HWND rich_edit, const std::string& rtf, bool selection) {
                  reinterpret_cast<LPARAM>(&stream));
 }
 
+// The alignment of the paragraphs that the control does not take from the stream, set after
+// streaming what starts at character `from`: one call for each stretch of paragraphs that follow
+// each other (in one cell or the next) with the same.
+void align_paragraphs(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
+                      std::size_t from) {
+    PARAFORMAT2 format{};
+    format.cbSize = sizeof format;
+    format.dwMask = PFM_ALIGNMENT;
+    for (std::size_t k = 0; k < paragraphs.size();) {
+        std::size_t last = k;
+        while (last + 1 < paragraphs.size() && paragraphs[last + 1].align == paragraphs[k].align &&
+               paragraphs[last + 1].start == paragraphs[last].end + 1)
+            ++last;
+        switch (paragraphs[k].align) {
+            case text::preview_align::center:
+                format.wAlignment = PFA_CENTER;
+                break;
+            case text::preview_align::right:
+                format.wAlignment = PFA_RIGHT;
+                break;
+            case text::preview_align::justify:
+                format.wAlignment = PFA_JUSTIFY;
+                break;
+            case text::preview_align::left:
+                format.wAlignment = PFA_LEFT;
+                break;
+        }
+        CHARRANGE range{static_cast<LONG>(from + paragraphs[k].start),
+                        static_cast<LONG>(from + paragraphs[last].end)};
+        SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        SendMessageW(rich_edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+        k = last + 1;
+    }
+}
+
 long text_length(HWND rich_edit) {
     GETTEXTLENGTHEX asked{GTL_NUMCHARS | GTL_PRECISE, 1200};
     return static_cast<long>(
@@ -313,12 +348,16 @@ const wchar_t* rich_edit_class() {
 
 void show_preview_document(HWND rich_edit, const text::preview_document& document, int dpi,
                            double available) {
-    const std::string rtf = with_page_colour(
-        preview_rtf(document.blocks, 0, document.blocks.size(), layout_for(dpi, available)));
+    std::vector<aligned_paragraph> aligned;
+    const std::string rtf = with_page_colour(preview_rtf(document.blocks, 0, document.blocks.size(),
+                                                         layout_for(dpi, available), &aligned));
     POINT scrolled{};
     SendMessageW(rich_edit, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, FALSE, 0);
     stream_in(rich_edit, rtf, false);
+    align_paragraphs(rich_edit, aligned, 0);
+    CHARRANGE none{0, 0};
+    SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
     SendMessageW(rich_edit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(rich_edit, nullptr, TRUE);
@@ -479,10 +518,34 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     while (kept_after < n - kept_before && kept_after < m - kept_before &&
            same_block(before[n - 1 - kept_after], now[m - 1 - kept_after]))
         ++kept_after;
-    // Only paragraphs and rules are replaced in place, and not the last one, whose end is the
+    // What is replaced in place must have a paragraph, and so must what replaces it: where
+    // either has none, the block before is taken in. The paragraph after takes the format of the
+    // stream's last: the blocks after are taken in until the first whose format that is.
+    const std::vector<std::size_t> lengths_now = lengths_of(now);
+    const auto characters = [](const std::vector<std::size_t>& lengths, std::size_t from,
+                               std::size_t to) {
+        std::size_t sum = 0;
+        for (std::size_t k = from; k < to && k < lengths.size(); ++k) sum += lengths[k];
+        return sum;
+    };
+    const bool unchanged = kept_before == n && n == m;
+    while (!unchanged && preview_lengths.size() == n && kept_before > 0 &&
+           !is_table(now[kept_before - 1]) &&
+           (characters(preview_lengths, kept_before, n - kept_after) == 0 ||
+            characters(lengths_now, kept_before, m - kept_after) == 0))
+        --kept_before;
+    while (!unchanged && kept_after > 1 && kept_before < m - kept_after &&
+           !is_table(now[m - kept_after]) &&
+           (lengths_now[m - kept_after] == 0 ||
+            !same_line_format(now[m - kept_after - 1], now[m - kept_after], layout)))
+        --kept_after;  // Only paragraphs and rules are replaced in place, and not the last one,
+                       // whose end is the
     // control's own; tables, and a width that the tables must fit anew, draw everything anew.
     bool in_place = !anew && preview_lengths.size() == n && room == preview_width &&
-                    kept_after > 0 && !(kept_before == n && n == m);
+                    kept_after > 0 && !unchanged &&
+                    characters(preview_lengths, kept_before, n - kept_after) > 0 &&
+                    characters(lengths_now, kept_before, m - kept_after) > 0 &&
+                    same_line_format(now[m - kept_after - 1], now[m - kept_after], layout);
     for (std::size_t k = kept_before; in_place && k < n - kept_after; ++k)
         in_place = !is_table(before[k]);
     for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
@@ -490,12 +553,7 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     // Nor where a table follows what is replaced: Wine's rich edit fails (and ends the program)
     // when the end of the paragraph before a table's first row is replaced.
     if (in_place) in_place = !is_table(now[m - kept_after]);
-    if (in_place && kept_before < m - kept_after) {
-        // The first block kept after must not follow a table that was not there before.
-        in_place = !is_table(now[m - kept_after]) || !is_table(now[m - kept_after - 1]) ||
-                   is_table(before[n - kept_after - 1]);
-    }
-    if (kept_before == n && n == m && n > 0 && room == preview_width && !anew) {
+    if (unchanged && n > 0 && room == preview_width && !anew) {
         // Nothing to draw.
     } else if (in_place) {
         std::size_t start = 0;
@@ -504,22 +562,20 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         for (std::size_t k = kept_before; k < n - kept_after; ++k) end += preview_lengths[k];
         CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
         SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-        if (kept_before < m - kept_after) {
-            stream_in(preview_view,
-                      with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout)),
-                      true);
-        } else {
-            SendMessageW(preview_view, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-        }
-        std::vector<std::size_t> lengths = lengths_of(now);
-        if (static_cast<std::size_t>(text_length(preview_view)) != counted_length(now, lengths)) {
+        std::vector<aligned_paragraph> aligned;
+        stream_in(preview_view,
+                  with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout, &aligned)),
+                  true);
+        align_paragraphs(preview_view, aligned, start);
+        if (static_cast<std::size_t>(text_length(preview_view)) !=
+            counted_length(now, lengths_now)) {
             in_place = false;  // the control made otherwise of it: drawn anew
         } else {
-            preview_lengths = std::move(lengths);
+            preview_lengths = lengths_now;
         }
     }
     HWND replaced = nullptr;
-    if (!in_place && !(kept_before == n && n == m && n > 0 && room == preview_width && !anew)) {
+    if (!in_place && !(unchanged && n > 0 && room == preview_width && !anew)) {
         // Wine's rich edit takes seconds to empty itself of a few hundred tables, and a fresh
         // control next to nothing: a long text is drawn into a new control, which then takes the
         // place of the one shown.
@@ -530,7 +586,9 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
                 preview_view = fresh;
             }
         }
-        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
+        std::vector<aligned_paragraph> aligned;
+        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout, &aligned)), false);
+        align_paragraphs(preview_view, aligned, 0);
         std::vector<std::size_t> lengths = lengths_of(now);
         // Where the control counts otherwise than the blocks say (another rich edit than the one
         // measured), each drawing draws everything.

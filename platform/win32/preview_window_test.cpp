@@ -408,6 +408,67 @@ TEST_F(PreviewTest, ALongListingWithTablesFollowsEachChangeAsItIsDrawnWhole) {
     }
 }
 
+// Each paragraph as the HTML aligns it: in the cells of a table after a centred one, and justified
+// ones; also after a changed paragraph is replaced in place, and one taken out, among them.
+TEST_F(PreviewTest, AlignsEachParagraphInTablesAndJustifiedOnesAsTheHtmlSays) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    struct paragraph {
+        const wchar_t* text;
+        WORD alignment;
+    };
+    struct step {
+        const char* what;
+        std::string last;  // the text of the paragraph after the lines "a" and "b"
+        WORD last_alignment;
+        bool right;  // whether a right-aligned paragraph follows it
+    };
+    for (const step& s : {step{"drawn whole", "xx", PFA_JUSTIFY, true},
+                          step{"a paragraph replaced", "zz", PFA_JUSTIFY, true},
+                          step{"one taken out", "zz", PFA_JUSTIFY, false},
+                          step{"one aligned otherwise", "yy", PFA_RIGHT, false}}) {
+        SCOPED_TRACE(s.what);
+        source.answer =
+            "<CENTER>top</CENTER><TABLE><TR><TD ALIGN=right>rr</TD><TD>ll<BR>l2</TD>"
+            "<TD ALIGN=center>cc</TD></TR><TR ALIGN=right><TD>r2</TD><TD "
+            "STYLE=\"text-align:left\">l3</TD></TR></TABLE><P ALIGN=justify>jj</P>a<BR>\r\nb<BR>"
+            "\r\n<P ALIGN=" +
+            std::string(s.last_alignment == PFA_RIGHT ? "right" : "justify") + ">" + s.last +
+            "</P>" + (s.right ? "<P ALIGN=right>gone</P>" : "") + "<CENTER>end</CENTER>";
+        layer.set_text(layer.form(), std::string("title ") + s.what);
+        for (int wait = 0;
+             wait < 3000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        std::vector<paragraph> expected = {
+            {L"top", PFA_CENTER}, {L"rr", PFA_RIGHT}, {L"ll", PFA_LEFT}, {L"l2", PFA_LEFT},
+            {L"cc", PFA_CENTER},  {L"r2", PFA_RIGHT}, {L"l3", PFA_LEFT}, {L"jj", PFA_JUSTIFY},
+            {L"a", PFA_LEFT},     {L"b", PFA_LEFT},
+        };
+        const std::wstring last = wide(s.last);
+        expected.push_back({last.c_str(), s.last_alignment});
+        if (s.right) expected.push_back({L"gone", PFA_RIGHT});
+        expected.push_back({L"end", PFA_CENTER});
+        HWND view = view_of(preview);
+        const std::wstring shown = shown_text(view);
+        EXPECT_EQ(shown.find(L"gone") != std::wstring::npos, s.right);
+        std::size_t from = 0;
+        for (const paragraph& p : expected) {
+            SCOPED_TRACE(narrow(p.text));
+            const std::size_t at = shown.find(p.text, from);
+            ASSERT_NE(at, std::wstring::npos) << narrow(shown);
+            from = at + 1;
+            CHARRANGE range{static_cast<LONG>(at), static_cast<LONG>(at)};
+            SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            PARAFORMAT2 format{};
+            format.cbSize = sizeof format;
+            SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+            EXPECT_EQ(format.wAlignment, p.alignment);
+        }
+    }
+}
+
 TEST_F(PreviewTest, MovedToADisplayOfAnotherScaleThePreviewIsRedrawnAtItsScale) {
     source.answer = "a<BIG>b</BIG>";
     HWND preview = open_preview();
