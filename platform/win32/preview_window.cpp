@@ -520,7 +520,8 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         ++kept_after;
     // What is replaced in place must have a paragraph, and so must what replaces it: where
     // either has none, the block before is taken in. The paragraph after takes the format of the
-    // stream's last: the blocks after are taken in until the first whose format that is.
+    // stream's last, and is given its own back; but a rule's border cannot be given back, so a
+    // rule after is taken in, as are blocks that draw nothing.
     const std::vector<std::size_t> lengths_now = lengths_of(now);
     const auto characters = [](const std::vector<std::size_t>& lengths, std::size_t from,
                                std::size_t to) {
@@ -534,18 +535,21 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
            (characters(preview_lengths, kept_before, n - kept_after) == 0 ||
             characters(lengths_now, kept_before, m - kept_after) == 0))
         --kept_before;
+    const auto format_lost = [&] {
+        const text::preview_block& next = now[m - kept_after];
+        return lengths_now[m - kept_after] == 0 ||
+               (next.is == text::preview_block::kind::rule &&
+                !same_line_format(now[m - kept_after - 1], next, layout));
+    };
     while (!unchanged && kept_after > 1 && kept_before < m - kept_after &&
-           !is_table(now[m - kept_after]) &&
-           (lengths_now[m - kept_after] == 0 ||
-            !same_line_format(now[m - kept_after - 1], now[m - kept_after], layout)))
-        --kept_after;  // Only paragraphs and rules are replaced in place, and not the last one,
-                       // whose end is the
+           !is_table(now[m - kept_after]) && format_lost())
+        --kept_after;
+    // Only paragraphs and rules are replaced in place, and not the last one, whose end is the
     // control's own; tables, and a width that the tables must fit anew, draw everything anew.
     bool in_place = !anew && preview_lengths.size() == n && room == preview_width &&
                     kept_after > 0 && !unchanged &&
                     characters(preview_lengths, kept_before, n - kept_after) > 0 &&
-                    characters(lengths_now, kept_before, m - kept_after) > 0 &&
-                    same_line_format(now[m - kept_after - 1], now[m - kept_after], layout);
+                    characters(lengths_now, kept_before, m - kept_after) > 0 && !format_lost();
     for (std::size_t k = kept_before; in_place && k < n - kept_after; ++k)
         in_place = !is_table(before[k]);
     for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
@@ -560,6 +564,16 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         for (std::size_t k = 0; k < kept_before; ++k) start += preview_lengths[k];
         std::size_t end = start;
         for (std::size_t k = kept_before; k < n - kept_after; ++k) end += preview_lengths[k];
+        PARAFORMAT2 following{};
+        following.cbSize = sizeof following;
+        const bool give_back =
+            !same_line_format(now[m - kept_after - 1], now[m - kept_after], layout);
+        if (give_back) {
+            CHARRANGE at{static_cast<LONG>(end), static_cast<LONG>(end)};
+            SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+            SendMessageW(preview_view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&following));
+            following.dwMask &= ~static_cast<DWORD>(PFM_TABLE | PFM_TABLEROWDELIMITER);
+        }
         CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
         SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
         std::vector<aligned_paragraph> aligned;
@@ -567,6 +581,13 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
                   with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout, &aligned)),
                   true);
         align_paragraphs(preview_view, aligned, start);
+        if (give_back) {
+            const auto at =
+                static_cast<LONG>(start + characters(lengths_now, kept_before, m - kept_after));
+            CHARRANGE next{at, at};
+            SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&next));
+            SendMessageW(preview_view, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&following));
+        }
         if (static_cast<std::size_t>(text_length(preview_view)) !=
             counted_length(now, lengths_now)) {
             in_place = false;  // the control made otherwise of it: drawn anew

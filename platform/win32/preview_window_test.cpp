@@ -34,9 +34,11 @@ class scripted_source final : public preview_source {
   public:
     std::string answer;  // empty: the box's text itself
     std::vector<std::string> asked;
+    DWORD slow_ms = 0;  // how long each answer takes
 
     std::string preview_html(std::string_view box_text) override {
         asked.emplace_back(box_text);
+        if (slow_ms > 0) Sleep(slow_ms);
         return answer.empty() ? std::string(box_text) : answer;
     }
 };
@@ -255,6 +257,27 @@ TEST_F(PreviewTest, FollowsTheBoxAndTheTitleOnceTheChangeIsHandled) {
     EXPECT_EQ(source.asked.size(), asked_before + 2);
     EXPECT_EQ(layer.get_text(layer.control("ED_FORM")), "xy\r\nz");
     EXPECT_EQ(layer.get_text(layer.form()), "other mode");
+}
+
+// While a drawing takes longer than keys come, the keys that come meanwhile are drawn together;
+// once they end, the preview shows the box as it is, with nothing more to draw.
+TEST_F(PreviewTest, KeysThatComeFasterThanADrawingAreDrawnTogether) {
+    HWND preview = open_preview();
+    HWND view = view_of(preview);
+    ASSERT_NE(view, nullptr);
+    source.slow_ms = 60;
+    const std::size_t asked_before = source.asked.size();
+    const std::string typed = "abcdefghij";
+    for (const char c : typed) input.press(static_cast<WORD>(c - 'a' + 'A'));
+    for (int wait = 0; wait < 5000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0;
+         ++wait) {
+        layer.process_pending();
+        Sleep(1);
+    }
+    EXPECT_EQ(SendMessageW(preview, preview_redraw_due_message, 0, 0), 0);
+    EXPECT_EQ(shown_text(view), wide(typed));
+    EXPECT_EQ(source.asked.back(), typed);
+    EXPECT_LT(source.asked.size() - asked_before, 1 + typed.size() / 2);
 }
 
 TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScale) {
