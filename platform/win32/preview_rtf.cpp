@@ -294,8 +294,12 @@ class writer {
         if (level > 1) body_ += "\\itap" + std::to_string(level);
     }
 
+    // Wine's rich edit takes a paragraph's format from the stream where the paragraph ends with
+    // \par (a justified one as left-aligned), and gives one that ends a cell a copy of the format
+    // of the last that did.
     void paragraph_end(int level, bool ends_cell) {
         ++at_;
+        if (!ends_cell) inherited_ = line_align_;
         if (!ends_cell) {
             body_ += "\\par\n";
         } else {
@@ -365,7 +369,10 @@ class writer {
             body_ += "\\plain" + format(runs.empty() ? preview_style{} : runs.front().style) + ' ';
             const std::size_t start = at_;
             for (const preview_run& run : runs) this->run(run);
-            if (level > 0 || p.align == text::preview_align::justify)
+            const bool ends = ends_cell && last;
+            line_align_ =
+                p.align == text::preview_align::justify ? text::preview_align::left : p.align;
+            if ((ends ? inherited_ : line_align_) != p.align)
                 aligned_.push_back({start, at_, p.align});
             paragraph_end(level, ends_cell && last);
         }
@@ -495,6 +502,7 @@ class writer {
     // rule and where it stands.
     void rule(const text::preview_rule& r, int level, double available, bool ends_cell) {
         paragraph_start(level);
+        line_align_ = text::preview_align::left;
         double width = available;
         if (r.width.in == text::preview_length::unit::pixels) width = r.width.value;
         if (r.width.in == text::preview_length::unit::percent && available > 0)
@@ -528,6 +536,7 @@ class writer {
     // a table (or has none).
     void parting(int level, bool ends_cell) {
         paragraph_start(level);
+        line_align_ = text::preview_align::left;
         body_ += "\\sl-" + std::to_string(twips(1.0)) + "\\slmult0\\plain\\fs" +
                  std::to_string(parting_half_points) + ' ';
         paragraph_end(level, ends_cell);
@@ -800,6 +809,8 @@ class writer {
     bool after_table_ = false;
     std::size_t at_ = 0;
     std::vector<aligned_paragraph> aligned_;
+    text::preview_align line_align_ = text::preview_align::left;
+    text::preview_align inherited_ = text::preview_align::left;
 };
 
 std::size_t blocks_length(const std::vector<preview_block>& blocks, bool in_cell);

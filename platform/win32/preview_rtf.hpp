@@ -36,9 +36,10 @@ struct aligned_paragraph {
 
 // The RTF of the blocks `from` to `to` of `document` (the whole document where `to` is its end),
 // as one stream that replaces a selection or fills the control. Wine's rich edit reads a justified
-// paragraph as left-aligned, and gives the paragraphs of a table's cells an alignment of its own
-// rather than the stream's: where `aligned` is given, it receives those paragraphs (none where
-// their places cannot be known), for the layer to align them after streaming.
+// paragraph as left-aligned, and gives a paragraph that ends a table's cell the alignment of the
+// last paragraph before it that did not: where `aligned` is given, it receives the paragraphs
+// that it aligns otherwise than the stream says (none where their places cannot be known), for
+// the layer to align them after streaming.
 std::string preview_rtf(const std::vector<text::preview_block>& blocks, std::size_t from,
                         std::size_t to, const rtf_layout& layout,
                         std::vector<aligned_paragraph>* aligned = nullptr);
