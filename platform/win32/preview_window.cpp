@@ -32,6 +32,10 @@ namespace {
 // long drawing's wait is over.
 constexpr UINT refresh_message = WM_APP + 1;
 constexpr UINT_PTR refresh_timer = 1;
+// Asks it to align more of the paragraphs that its drawing left to align, for about this long at
+// a time: each one that Wine's rich edit aligns anew costs it a walk over the paragraphs after.
+constexpr UINT align_message = WM_APP + 3;
+constexpr unsigned long long align_share_ms = 30;
 
 // A browser's margin around the page, and the size the window opens at, at 96 dots an inch; the
 // height of the row under the drawing, and the warnings that the list shows before it scrolls.
@@ -87,38 +91,42 @@ void stream_in(HWND rich_edit, const std::string& rtf, bool selection) {
 }
 
 // The alignment of the paragraphs that the control does not take from the stream, set after
-// streaming what starts at character `from`: one call for each stretch of paragraphs that follow
-// each other (in one cell or the next) with the same.
-void align_paragraphs(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
-                      std::size_t from) {
+// streaming what starts at character `from`: one call for the stretch of paragraphs from the k-th
+// on that follow each other (in one cell or the next) with the same; the index after it.
+std::size_t align_stretch(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
+                          std::size_t k, std::size_t from) {
     PARAFORMAT2 format{};
     format.cbSize = sizeof format;
     format.dwMask = PFM_ALIGNMENT;
-    for (std::size_t k = 0; k < paragraphs.size();) {
-        std::size_t last = k;
-        while (last + 1 < paragraphs.size() && paragraphs[last + 1].align == paragraphs[k].align &&
-               paragraphs[last + 1].start == paragraphs[last].end + 1)
-            ++last;
-        switch (paragraphs[k].align) {
-            case text::preview_align::center:
-                format.wAlignment = PFA_CENTER;
-                break;
-            case text::preview_align::right:
-                format.wAlignment = PFA_RIGHT;
-                break;
-            case text::preview_align::justify:
-                format.wAlignment = PFA_JUSTIFY;
-                break;
-            case text::preview_align::left:
-                format.wAlignment = PFA_LEFT;
-                break;
-        }
-        CHARRANGE range{static_cast<LONG>(from + paragraphs[k].start),
-                        static_cast<LONG>(from + paragraphs[last].end)};
-        SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-        SendMessageW(rich_edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
-        k = last + 1;
+    std::size_t last = k;
+    while (last + 1 < paragraphs.size() && paragraphs[last + 1].align == paragraphs[k].align &&
+           paragraphs[last + 1].start == paragraphs[last].end + 1)
+        ++last;
+    switch (paragraphs[k].align) {
+        case text::preview_align::center:
+            format.wAlignment = PFA_CENTER;
+            break;
+        case text::preview_align::right:
+            format.wAlignment = PFA_RIGHT;
+            break;
+        case text::preview_align::justify:
+            format.wAlignment = PFA_JUSTIFY;
+            break;
+        case text::preview_align::left:
+            format.wAlignment = PFA_LEFT;
+            break;
     }
+    CHARRANGE range{static_cast<LONG>(from + paragraphs[k].start),
+                    static_cast<LONG>(from + paragraphs[last].end)};
+    SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageW(rich_edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    return last + 1;
+}
+
+void align_paragraphs(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
+                      std::size_t from) {
+    for (std::size_t k = 0; k < paragraphs.size();)
+        k = align_stretch(rich_edit, paragraphs, k, from);
 }
 
 long text_length(HWND rich_edit) {
@@ -262,7 +270,14 @@ LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPA
             layer->refresh_preview();
             return 0;
         case preview_redraw_due_message:
-            return layer->preview_refresh_posted || layer->preview_refresh_timed ? 1 : 0;
+            return layer->preview_refresh_posted || layer->preview_refresh_timed ||
+                           layer->preview_aligned < layer->preview_unaligned.size()
+                       ? 1
+                       : 0;
+        case align_message:
+            layer->preview_align_posted = false;
+            layer->align_preview(align_share_ms);
+            return 0;
         case WM_TIMER:
             if (wparam == refresh_timer) {
                 KillTimer(window, refresh_timer);
@@ -502,6 +517,8 @@ void window::parts::refresh_preview() {
 }
 
 void window::parts::draw_preview(text::preview_document document, bool anew) {
+    // What the last drawing left to align first, since its places change with what is drawn now.
+    align_preview(static_cast<unsigned long long>(-1));
     const std::vector<text::preview_block>& before = preview_shown.blocks;
     const std::vector<text::preview_block>& now = document.blocks;
     const double room = preview_room();
@@ -609,7 +626,8 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
         }
         std::vector<aligned_paragraph> aligned;
         stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout, &aligned)), false);
-        align_paragraphs(preview_view, aligned, 0);
+        preview_unaligned = std::move(aligned);
+        preview_aligned = 0;
         std::vector<std::size_t> lengths = lengths_of(now);
         // Where the control counts otherwise than the blocks say (another rich edit than the one
         // measured), each drawing draws everything.
@@ -632,6 +650,30 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     }
     preview_width = room;
     preview_shown = std::move(document);
+    align_preview(align_share_ms);
+}
+
+void window::parts::align_preview(unsigned long long most_ms) {
+    if (preview_view == nullptr || preview_aligned >= preview_unaligned.size()) return;
+    const unsigned long long began = GetTickCount64();
+    POINT scrolled{};
+    SendMessageW(preview_view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, FALSE, 0);
+    std::size_t k = preview_aligned;
+    while (k < preview_unaligned.size() && GetTickCount64() - began < most_ms)
+        k = align_stretch(preview_view, preview_unaligned, k, 0);
+    CHARRANGE none{0, 0};
+    SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+    SendMessageW(preview_view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(preview_view, nullptr, TRUE);
+    preview_aligned = k;
+    if (k >= preview_unaligned.size()) {
+        preview_unaligned.clear();
+        preview_aligned = 0;
+    } else if (!preview_align_posted && PostMessageW(preview_window, align_message, 0, 0)) {
+        preview_align_posted = true;
+    }
 }
 
 // An empty rich edit in the place of the one shown, hidden, first among the window's children as
@@ -746,6 +788,9 @@ void window::parts::on_preview_destroyed() {
     preview_refresh_posted = false;
     preview_refresh_timed = false;
     preview_cost = 0;
+    preview_unaligned.clear();
+    preview_aligned = 0;
+    preview_align_posted = false;
 }
 
 }  // namespace bidloom::platform::win32

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,47 @@ TEST_F(PreviewTest, AlignsEachParagraphInTablesAndJustifiedOnesAsTheHtmlSays) {
             SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
             EXPECT_EQ(format.wAlignment, p.alignment);
         }
+    }
+}
+
+// A long listing's cells are aligned a share at a time, the window answering between: once
+// nothing is left to draw, every one as the HTML says, also after a change drawn in place.
+TEST_F(PreviewTest, AlignsTheCellsOfALongListingAShareAtATime) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    const auto listing = [](std::string_view first) {
+        std::string html = std::string(first) + "<BR>\r\n";
+        for (int k = 0; k < 200; ++k)
+            html += "<P>p</P><TABLE><TR><TH>h</TH><TD>d</TD><TD ALIGN=right>r</TD></TR></TABLE>";
+        return html;
+    };
+    for (const char* first : {"a", "b"}) {
+        SCOPED_TRACE(first);
+        source.answer = listing(first);
+        layer.set_text(layer.form(), std::string("title ") + first);
+        for (int wait = 0;
+             wait < 20000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        HWND view = view_of(preview);
+        const std::wstring shown = shown_text(view);
+        std::map<wchar_t, std::map<WORD, int>> found;
+        for (std::size_t at = 0; at < shown.size(); ++at) {
+            if (shown[at] != L'h' && shown[at] != L'd' && shown[at] != L'r' && shown[at] != L'p')
+                continue;
+            CHARRANGE range{static_cast<LONG>(at), static_cast<LONG>(at)};
+            SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            PARAFORMAT2 format{};
+            format.cbSize = sizeof format;
+            SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+            ++found[shown[at]][format.wAlignment];
+        }
+        using counts = std::map<WORD, int>;
+        EXPECT_EQ(found[L'h'], (counts{{PFA_CENTER, 200}}));
+        EXPECT_EQ(found[L'd'], (counts{{PFA_LEFT, 200}}));
+        EXPECT_EQ(found[L'r'], (counts{{PFA_RIGHT, 200}}));
+        EXPECT_EQ(found[L'p'], (counts{{PFA_LEFT, 200}}));
     }
 }
 
