@@ -88,14 +88,16 @@ make_package() {
     head -n 1 "$root/usr/share/doc/bidloom/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in the machine-readable format"
-    zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1 | grep -q "^bidloom ($version) " ||
+    # Each pipeline reads its input to the end: with pipefail, a reader that stops early (head,
+    # grep -q) can end the writer before it is done, and the pipeline then fails on a match.
+    zcat "$root/usr/share/doc/bidloom/changelog.gz" | sed -n 1p | grep "^bidloom ($version) " >/dev/null ||
         fail "changelog.gz does not begin with $version: $(zcat "$root/usr/share/doc/bidloom/changelog.gz" | head -n 1)"
     local page
     for page in bidloom bidloom-convert; do
-        zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep -q "^\.TH ${page^^} 1 .*$version" ||
+        zcat "$root/usr/share/man/man1/$page.1.gz" | sed 's/\\-/-/g' | grep "^\.TH ${page^^} 1 .*$version" >/dev/null ||
             fail "the manual page $page(1) does not name version $version"
     done
-    zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep -q 'local/share/bidloom' ||
+    zcat "$root/usr/share/man/man1/bidloom.1.gz" | grep 'local/share/bidloom' >/dev/null ||
         fail "bidloom(1) does not say where the files go"
     # The pages say what the installed programs' --help says: bidloom-convert(1) is made from the
     # same texts, bidloom(1) names the same options and files.
