@@ -12,6 +12,7 @@
 
 #include "form/description/window_description.hpp"
 #include "platform/failure.hpp"
+#include "platform/win32/preview_rtf.hpp"
 #include "platform/win32/window.hpp"
 #include "text/preview_document.hpp"
 
@@ -70,6 +71,11 @@ struct window::parts {
     bool preview_refresh_timed = false;
     unsigned long long preview_cost = 0;
     unsigned long long preview_drawn_at = 0;
+    // The paragraphs that the last drawing aligns after streaming, a share at a time with the
+    // window answering between; those before `preview_aligned` are done.
+    std::vector<aligned_paragraph> preview_unaligned;
+    std::size_t preview_aligned = 0;
+    bool preview_align_posted = false;
     // Whether the build initialised COM in this thread, which the accessible objects of the
     // controls need to reach screen readers.
     bool com_initialised = false;
@@ -152,6 +158,7 @@ struct window::parts {
     void on_preview_dpi_changed(int new_dpi, const RECT& suggested);
     void on_preview_phone_width();
     void draw_preview(text::preview_document document, bool anew);
+    void align_preview(unsigned long long most_ms);
     HWND new_preview_view();
     double preview_room() const;
     void on_preview_destroyed();

@@ -181,6 +181,23 @@ class writer {
         if (ends_cell && last == to) parting(level, true);
     }
 
+    // The paragraphs whose alignment the layer sets after streaming, as the control counts
+    // characters from the first block.
+    std::vector<aligned_paragraph> aligned() && { return std::move(aligned_); }
+    std::size_t characters() const { return at_; }
+
+    // The paragraph format of a block's first or last line, as the stream gives it.
+    std::string line_format(const preview_block& block, bool last_line) {
+        std::string body = std::move(body_);
+        body_.clear();
+        const std::vector<preview_block> alone{block};
+        blocks(alone, 0, 1, 0, layout_.available, false);
+        std::swap(body, body_);
+        const std::size_t start = last_line ? body.rfind("\\pard") : body.find("\\pard");
+        if (start == std::string::npos) return {};
+        return body.substr(start, body.find("\\plain", start) - start);
+    }
+
     std::string finish() {
         std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl";
         for (std::size_t k = 0; k < faces_.size(); ++k) {
@@ -277,7 +294,12 @@ class writer {
         if (level > 1) body_ += "\\itap" + std::to_string(level);
     }
 
+    // Wine's rich edit takes a paragraph's format from the stream where the paragraph ends with
+    // \par (a justified one as left-aligned), and gives one that ends a cell a copy of the format
+    // of the last that did.
     void paragraph_end(int level, bool ends_cell) {
+        ++at_;
+        if (!ends_cell) inherited_ = line_align_;
         if (!ends_cell) {
             body_ += "\\par\n";
         } else {
@@ -345,12 +367,19 @@ class writer {
             const text::preview_line& runs = p.lines[line];
             // An empty line is as tall as the text it stands in.
             body_ += "\\plain" + format(runs.empty() ? preview_style{} : runs.front().style) + ' ';
+            const std::size_t start = at_;
             for (const preview_run& run : runs) this->run(run);
+            const bool ends = ends_cell && last;
+            line_align_ =
+                p.align == text::preview_align::justify ? text::preview_align::left : p.align;
+            if ((ends ? inherited_ : line_align_) != p.align)
+                aligned_.push_back({start, at_, p.align});
             paragraph_end(level, ends_cell && last);
         }
     }
 
     void run(const preview_run& run) {
+        at_ += run.image ? 1 : preview_run_text(run).size();
         body_ += "{\\plain" + format(run.style) + ' ';
         if (run.image) {
             image(run);
@@ -473,6 +502,7 @@ class writer {
     // rule and where it stands.
     void rule(const text::preview_rule& r, int level, double available, bool ends_cell) {
         paragraph_start(level);
+        line_align_ = text::preview_align::left;
         double width = available;
         if (r.width.in == text::preview_length::unit::pixels) width = r.width.value;
         if (r.width.in == text::preview_length::unit::percent && available > 0)
@@ -506,6 +536,7 @@ class writer {
     // a table (or has none).
     void parting(int level, bool ends_cell) {
         paragraph_start(level);
+        line_align_ = text::preview_align::left;
         body_ += "\\sl-" + std::to_string(twips(1.0)) + "\\slmult0\\plain\\fs" +
                  std::to_string(parting_half_points) + ' ';
         paragraph_end(level, ends_cell);
@@ -748,6 +779,7 @@ class writer {
             if (level <= 1) {
                 body_ += "\\pard" + definition + '\n';
             }
+            at_ += 2;  // the row's start
             for (const slot& s : row) {
                 after_table_ = false;
                 if (s.cell == nullptr) {
@@ -759,6 +791,7 @@ class writer {
                                     2 * t.padding;
                 blocks(s.cell->blocks, 0, s.cell->blocks.size(), level, std::max(room, 1.0), true);
             }
+            at_ += 2;  // and its end
             if (level <= 1) {
                 body_ += "\\row\n";
             } else {
@@ -774,6 +807,10 @@ class writer {
     std::vector<text::preview_colour> colours_;
     std::string body_;
     bool after_table_ = false;
+    std::size_t at_ = 0;
+    std::vector<aligned_paragraph> aligned_;
+    text::preview_align line_align_ = text::preview_align::left;
+    text::preview_align inherited_ = text::preview_align::left;
 };
 
 std::size_t blocks_length(const std::vector<preview_block>& blocks, bool in_cell);
@@ -854,10 +891,31 @@ std::size_t drawn_length(const preview_block& block) {
 }
 
 std::string preview_rtf(const std::vector<preview_block>& blocks, std::size_t from, std::size_t to,
-                        const rtf_layout& layout) {
+                        const rtf_layout& layout, std::vector<aligned_paragraph>* aligned) {
     writer out(layout);
-    out.blocks(blocks, from, std::min(to, blocks.size()), 0, layout.available, false);
+    to = std::min(to, blocks.size());
+    out.blocks(blocks, from, to, 0, layout.available, false);
+    if (aligned != nullptr) {
+        // Only where the count is the one that the layer checks against the control.
+        std::size_t length = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            const bool parted = k > from && blocks[k].is == preview_block::kind::table &&
+                                blocks[k - 1].is == preview_block::kind::table;
+            length += drawn_length(blocks[k]) + (parted ? 1 : 0);
+        }
+        aligned->clear();
+        if (length == out.characters()) *aligned = std::move(out).aligned();
+    }
     return out.finish();
+}
+
+bool same_line_format(const preview_block& last, const preview_block& next,
+                      const rtf_layout& layout) {
+    if (last.is == preview_block::kind::table || next.is == preview_block::kind::table)
+        return false;
+    writer out(layout);
+    const std::string a = out.line_format(last, true);
+    return !a.empty() && a == out.line_format(next, false);
 }
 
 }  // namespace bidloom::platform::win32

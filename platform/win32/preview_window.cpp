@@ -32,6 +32,10 @@ namespace {
 // long drawing's wait is over.
 constexpr UINT refresh_message = WM_APP + 1;
 constexpr UINT_PTR refresh_timer = 1;
+// Asks it to align more of the paragraphs that its drawing left to align, for about this long at
+// a time: each one that Wine's rich edit aligns anew costs it a walk over the paragraphs after.
+constexpr UINT align_message = WM_APP + 3;
+constexpr unsigned long long align_share_ms = 30;
 
 // A browser's margin around the page, and the size the window opens at, at 96 dots an inch; the
 // height of the row under the drawing, and the warnings that the list shows before it scrolls.
@@ -54,8 +58,11 @@ constexpr DWORD view_style = WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                              ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_DISABLENOSCROLL;
 
 // The control's own limit is 32767 characters, far less than a listing may have; and nobody edits
-// the text, so no refill needs to be kept for undoing.
+// the text, so no refill needs to be kept for undoing. With a horizontal scroll bar the control
+// does not wrap unless told to: its lines wrap at the paper's width, as a browser's do, and only
+// what cannot wrap (a wide table) scrolls.
 void prepare_view(HWND view) {
+    SendMessageW(view, EM_SETTARGETDEVICE, 0, 0);
     SendMessageW(view, EM_SETBKGNDCOLOR, FALSE, paper);
     SendMessageW(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(view, EM_SETUNDOLIMIT, 0, 0);
@@ -81,6 +88,45 @@ void stream_in(HWND rich_edit, const std::string& rtf, bool selection) {
     EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, give_rtf};
     SendMessageW(rich_edit, EM_STREAMIN, SF_RTF | (selection ? SFF_SELECTION : 0),
                  reinterpret_cast<LPARAM>(&stream));
+}
+
+// The alignment of the paragraphs that the control does not take from the stream, set after
+// streaming what starts at character `from`: one call for the stretch of paragraphs from the k-th
+// on that follow each other (in one cell or the next) with the same; the index after it.
+std::size_t align_stretch(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
+                          std::size_t k, std::size_t from) {
+    PARAFORMAT2 format{};
+    format.cbSize = sizeof format;
+    format.dwMask = PFM_ALIGNMENT;
+    std::size_t last = k;
+    while (last + 1 < paragraphs.size() && paragraphs[last + 1].align == paragraphs[k].align &&
+           paragraphs[last + 1].start == paragraphs[last].end + 1)
+        ++last;
+    switch (paragraphs[k].align) {
+        case text::preview_align::center:
+            format.wAlignment = PFA_CENTER;
+            break;
+        case text::preview_align::right:
+            format.wAlignment = PFA_RIGHT;
+            break;
+        case text::preview_align::justify:
+            format.wAlignment = PFA_JUSTIFY;
+            break;
+        case text::preview_align::left:
+            format.wAlignment = PFA_LEFT;
+            break;
+    }
+    CHARRANGE range{static_cast<LONG>(from + paragraphs[k].start),
+                    static_cast<LONG>(from + paragraphs[last].end)};
+    SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageW(rich_edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    return last + 1;
+}
+
+void align_paragraphs(HWND rich_edit, const std::vector<aligned_paragraph>& paragraphs,
+                      std::size_t from) {
+    for (std::size_t k = 0; k < paragraphs.size();)
+        k = align_stretch(rich_edit, paragraphs, k, from);
 }
 
 long text_length(HWND rich_edit) {
@@ -224,7 +270,14 @@ LRESULT CALLBACK preview_procedure(HWND window, UINT message, WPARAM wparam, LPA
             layer->refresh_preview();
             return 0;
         case preview_redraw_due_message:
-            return layer->preview_refresh_posted || layer->preview_refresh_timed ? 1 : 0;
+            return layer->preview_refresh_posted || layer->preview_refresh_timed ||
+                           layer->preview_aligned < layer->preview_unaligned.size()
+                       ? 1
+                       : 0;
+        case align_message:
+            layer->preview_align_posted = false;
+            layer->align_preview(align_share_ms);
+            return 0;
         case WM_TIMER:
             if (wparam == refresh_timer) {
                 KillTimer(window, refresh_timer);
@@ -310,12 +363,16 @@ const wchar_t* rich_edit_class() {
 
 void show_preview_document(HWND rich_edit, const text::preview_document& document, int dpi,
                            double available) {
-    const std::string rtf = with_page_colour(
-        preview_rtf(document.blocks, 0, document.blocks.size(), layout_for(dpi, available)));
+    std::vector<aligned_paragraph> aligned;
+    const std::string rtf = with_page_colour(preview_rtf(document.blocks, 0, document.blocks.size(),
+                                                         layout_for(dpi, available), &aligned));
     POINT scrolled{};
     SendMessageW(rich_edit, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, FALSE, 0);
     stream_in(rich_edit, rtf, false);
+    align_paragraphs(rich_edit, aligned, 0);
+    CHARRANGE none{0, 0};
+    SendMessageW(rich_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
     SendMessageW(rich_edit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
     SendMessageW(rich_edit, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(rich_edit, nullptr, TRUE);
@@ -460,6 +517,8 @@ void window::parts::refresh_preview() {
 }
 
 void window::parts::draw_preview(text::preview_document document, bool anew) {
+    // What the last drawing left to align first, since its places change with what is drawn now.
+    align_preview(static_cast<unsigned long long>(-1));
     const std::vector<text::preview_block>& before = preview_shown.blocks;
     const std::vector<text::preview_block>& now = document.blocks;
     const double room = preview_room();
@@ -476,10 +535,38 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     while (kept_after < n - kept_before && kept_after < m - kept_before &&
            same_block(before[n - 1 - kept_after], now[m - 1 - kept_after]))
         ++kept_after;
+    // What is replaced in place must have a paragraph, and so must what replaces it: where
+    // either has none, the block before is taken in. The paragraph after takes the format of the
+    // stream's last, and is given its own back; but a rule's border cannot be given back, so a
+    // rule after is taken in, as are blocks that draw nothing.
+    const std::vector<std::size_t> lengths_now = lengths_of(now);
+    const auto characters = [](const std::vector<std::size_t>& lengths, std::size_t from,
+                               std::size_t to) {
+        std::size_t sum = 0;
+        for (std::size_t k = from; k < to && k < lengths.size(); ++k) sum += lengths[k];
+        return sum;
+    };
+    const bool unchanged = kept_before == n && n == m;
+    while (!unchanged && preview_lengths.size() == n && kept_before > 0 &&
+           !is_table(now[kept_before - 1]) &&
+           (characters(preview_lengths, kept_before, n - kept_after) == 0 ||
+            characters(lengths_now, kept_before, m - kept_after) == 0))
+        --kept_before;
+    const auto format_lost = [&] {
+        const text::preview_block& next = now[m - kept_after];
+        return lengths_now[m - kept_after] == 0 ||
+               (next.is == text::preview_block::kind::rule &&
+                !same_line_format(now[m - kept_after - 1], next, layout));
+    };
+    while (!unchanged && kept_after > 1 && kept_before < m - kept_after &&
+           !is_table(now[m - kept_after]) && format_lost())
+        --kept_after;
     // Only paragraphs and rules are replaced in place, and not the last one, whose end is the
     // control's own; tables, and a width that the tables must fit anew, draw everything anew.
     bool in_place = !anew && preview_lengths.size() == n && room == preview_width &&
-                    kept_after > 0 && !(kept_before == n && n == m);
+                    kept_after > 0 && !unchanged &&
+                    characters(preview_lengths, kept_before, n - kept_after) > 0 &&
+                    characters(lengths_now, kept_before, m - kept_after) > 0 && !format_lost();
     for (std::size_t k = kept_before; in_place && k < n - kept_after; ++k)
         in_place = !is_table(before[k]);
     for (std::size_t k = kept_before; in_place && k < m - kept_after; ++k)
@@ -487,36 +574,46 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     // Nor where a table follows what is replaced: Wine's rich edit fails (and ends the program)
     // when the end of the paragraph before a table's first row is replaced.
     if (in_place) in_place = !is_table(now[m - kept_after]);
-    if (in_place && kept_before < m - kept_after) {
-        // The first block kept after must not follow a table that was not there before.
-        in_place = !is_table(now[m - kept_after]) || !is_table(now[m - kept_after - 1]) ||
-                   is_table(before[n - kept_after - 1]);
-    }
-    if (kept_before == n && n == m && n > 0 && room == preview_width && !anew) {
+    if (unchanged && n > 0 && room == preview_width && !anew) {
         // Nothing to draw.
     } else if (in_place) {
         std::size_t start = 0;
         for (std::size_t k = 0; k < kept_before; ++k) start += preview_lengths[k];
         std::size_t end = start;
         for (std::size_t k = kept_before; k < n - kept_after; ++k) end += preview_lengths[k];
+        PARAFORMAT2 following{};
+        following.cbSize = sizeof following;
+        const bool give_back =
+            !same_line_format(now[m - kept_after - 1], now[m - kept_after], layout);
+        if (give_back) {
+            CHARRANGE at{static_cast<LONG>(end), static_cast<LONG>(end)};
+            SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+            SendMessageW(preview_view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&following));
+            following.dwMask &= ~static_cast<DWORD>(PFM_TABLE | PFM_TABLEROWDELIMITER);
+        }
         CHARRANGE range{static_cast<LONG>(start), static_cast<LONG>(end)};
         SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-        if (kept_before < m - kept_after) {
-            stream_in(preview_view,
-                      with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout)),
-                      true);
-        } else {
-            SendMessageW(preview_view, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        std::vector<aligned_paragraph> aligned;
+        stream_in(preview_view,
+                  with_page_colour(preview_rtf(now, kept_before, m - kept_after, layout, &aligned)),
+                  true);
+        align_paragraphs(preview_view, aligned, start);
+        if (give_back) {
+            const auto at =
+                static_cast<LONG>(start + characters(lengths_now, kept_before, m - kept_after));
+            CHARRANGE next{at, at};
+            SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&next));
+            SendMessageW(preview_view, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&following));
         }
-        std::vector<std::size_t> lengths = lengths_of(now);
-        if (static_cast<std::size_t>(text_length(preview_view)) != counted_length(now, lengths)) {
+        if (static_cast<std::size_t>(text_length(preview_view)) !=
+            counted_length(now, lengths_now)) {
             in_place = false;  // the control made otherwise of it: drawn anew
         } else {
-            preview_lengths = std::move(lengths);
+            preview_lengths = lengths_now;
         }
     }
     HWND replaced = nullptr;
-    if (!in_place && !(kept_before == n && n == m && n > 0 && room == preview_width && !anew)) {
+    if (!in_place && !(unchanged && n > 0 && room == preview_width && !anew)) {
         // Wine's rich edit takes seconds to empty itself of a few hundred tables, and a fresh
         // control next to nothing: a long text is drawn into a new control, which then takes the
         // place of the one shown.
@@ -527,7 +624,10 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
                 preview_view = fresh;
             }
         }
-        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout)), false);
+        std::vector<aligned_paragraph> aligned;
+        stream_in(preview_view, with_page_colour(preview_rtf(now, 0, m, layout, &aligned)), false);
+        preview_unaligned = std::move(aligned);
+        preview_aligned = 0;
         std::vector<std::size_t> lengths = lengths_of(now);
         // Where the control counts otherwise than the blocks say (another rich edit than the one
         // measured), each drawing draws everything.
@@ -550,6 +650,30 @@ void window::parts::draw_preview(text::preview_document document, bool anew) {
     }
     preview_width = room;
     preview_shown = std::move(document);
+    align_preview(align_share_ms);
+}
+
+void window::parts::align_preview(unsigned long long most_ms) {
+    if (preview_view == nullptr || preview_aligned >= preview_unaligned.size()) return;
+    const unsigned long long began = GetTickCount64();
+    POINT scrolled{};
+    SendMessageW(preview_view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, FALSE, 0);
+    std::size_t k = preview_aligned;
+    while (k < preview_unaligned.size() && GetTickCount64() - began < most_ms)
+        k = align_stretch(preview_view, preview_unaligned, k, 0);
+    CHARRANGE none{0, 0};
+    SendMessageW(preview_view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+    SendMessageW(preview_view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    SendMessageW(preview_view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(preview_view, nullptr, TRUE);
+    preview_aligned = k;
+    if (k >= preview_unaligned.size()) {
+        preview_unaligned.clear();
+        preview_aligned = 0;
+    } else if (!preview_align_posted && PostMessageW(preview_window, align_message, 0, 0)) {
+        preview_align_posted = true;
+    }
 }
 
 // An empty rich edit in the place of the one shown, hidden, first among the window's children as
@@ -664,6 +788,9 @@ void window::parts::on_preview_destroyed() {
     preview_refresh_posted = false;
     preview_refresh_timed = false;
     preview_cost = 0;
+    preview_unaligned.clear();
+    preview_aligned = 0;
+    preview_align_posted = false;
 }
 
 }  // namespace bidloom::platform::win32

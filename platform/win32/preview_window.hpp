@@ -18,8 +18,9 @@ inline constexpr int preview_text_pixels = 16;
 // page margins of 8 pixels on either side included.
 inline constexpr int phone_width_pixels = 375;
 // The most lines of the box that the preview draws; a line under the drawing says how many more
-// there are.
-inline constexpr std::size_t preview_most_lines = 4000;
+// there are. Fewer than the Qt window's: Wine's rich edit takes about a millisecond and a half to
+// take in a short paragraph with a small table, and the window answers nothing meanwhile.
+inline constexpr std::size_t preview_most_lines = 2000;
 
 // The preview window's children, by their control identifiers: the rich edit control (the first
 // child), the phone-width check box, the line of what is left out and the list of warnings.

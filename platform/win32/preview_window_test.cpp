@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ class scripted_source final : public preview_source {
   public:
     std::string answer;  // empty: the box's text itself
     std::vector<std::string> asked;
+    DWORD slow_ms = 0;  // how long each answer takes
 
     std::string preview_html(std::string_view box_text) override {
         asked.emplace_back(box_text);
+        if (slow_ms > 0) Sleep(slow_ms);
         return answer.empty() ? std::string(box_text) : answer;
     }
 };
@@ -257,6 +260,27 @@ TEST_F(PreviewTest, FollowsTheBoxAndTheTitleOnceTheChangeIsHandled) {
     EXPECT_EQ(layer.get_text(layer.form()), "other mode");
 }
 
+// While a drawing takes longer than keys come, the keys that come meanwhile are drawn together;
+// once they end, the preview shows the box as it is, with nothing more to draw.
+TEST_F(PreviewTest, KeysThatComeFasterThanADrawingAreDrawnTogether) {
+    HWND preview = open_preview();
+    HWND view = view_of(preview);
+    ASSERT_NE(view, nullptr);
+    source.slow_ms = 60;
+    const std::size_t asked_before = source.asked.size();
+    const std::string typed = "abcdefghij";
+    for (const char c : typed) input.press(static_cast<WORD>(c - 'a' + 'A'));
+    for (int wait = 0; wait < 5000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0;
+         ++wait) {
+        layer.process_pending();
+        Sleep(1);
+    }
+    EXPECT_EQ(SendMessageW(preview, preview_redraw_due_message, 0, 0), 0);
+    EXPECT_EQ(shown_text(view), wide(typed));
+    EXPECT_EQ(source.asked.back(), typed);
+    EXPECT_LT(source.asked.size() - asked_before, 1 + typed.size() / 2);
+}
+
 TEST_F(PreviewTest, DrawsEachRunInItsStyleAParagraphForEachLineAtTheDisplaysScale) {
     HWND view = view_of(open_preview());
     ASSERT_NE(view, nullptr);
@@ -405,6 +429,108 @@ TEST_F(PreviewTest, ALongListingWithTablesFollowsEachChangeAsItIsDrawnWhole) {
         source.answer = changes[k].html;
         layer.set_text(layer.form(), "title " + std::to_string(k));
         EXPECT_EQ(drawn(), drawn_whole(changes[k].html));
+    }
+}
+
+// Each paragraph as the HTML aligns it: in the cells of a table after a centred one, and justified
+// ones; also after a changed paragraph is replaced in place, and one taken out, among them.
+TEST_F(PreviewTest, AlignsEachParagraphInTablesAndJustifiedOnesAsTheHtmlSays) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    struct paragraph {
+        const wchar_t* text;
+        WORD alignment;
+    };
+    struct step {
+        const char* what;
+        std::string last;  // the text of the paragraph after the lines "a" and "b"
+        WORD last_alignment;
+        bool right;  // whether a right-aligned paragraph follows it
+    };
+    for (const step& s : {step{"drawn whole", "xx", PFA_JUSTIFY, true},
+                          step{"a paragraph replaced", "zz", PFA_JUSTIFY, true},
+                          step{"one taken out", "zz", PFA_JUSTIFY, false},
+                          step{"one aligned otherwise", "yy", PFA_RIGHT, false}}) {
+        SCOPED_TRACE(s.what);
+        source.answer =
+            "<CENTER>top</CENTER><TABLE><TR><TD ALIGN=right>rr</TD><TD>ll<BR>l2</TD>"
+            "<TD ALIGN=center>cc</TD></TR><TR ALIGN=right><TD>r2</TD><TD "
+            "STYLE=\"text-align:left\">l3</TD></TR></TABLE><P ALIGN=justify>jj</P>a<BR>\r\nb<BR>"
+            "\r\n<P ALIGN=" +
+            std::string(s.last_alignment == PFA_RIGHT ? "right" : "justify") + ">" + s.last +
+            "</P>" + (s.right ? "<P ALIGN=right>gone</P>" : "") + "<CENTER>end</CENTER>";
+        layer.set_text(layer.form(), std::string("title ") + s.what);
+        for (int wait = 0;
+             wait < 3000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        std::vector<paragraph> expected = {
+            {L"top", PFA_CENTER}, {L"rr", PFA_RIGHT}, {L"ll", PFA_LEFT}, {L"l2", PFA_LEFT},
+            {L"cc", PFA_CENTER},  {L"r2", PFA_RIGHT}, {L"l3", PFA_LEFT}, {L"jj", PFA_JUSTIFY},
+            {L"a", PFA_LEFT},     {L"b", PFA_LEFT},
+        };
+        const std::wstring last = wide(s.last);
+        expected.push_back({last.c_str(), s.last_alignment});
+        if (s.right) expected.push_back({L"gone", PFA_RIGHT});
+        expected.push_back({L"end", PFA_CENTER});
+        HWND view = view_of(preview);
+        const std::wstring shown = shown_text(view);
+        EXPECT_EQ(shown.find(L"gone") != std::wstring::npos, s.right);
+        std::size_t from = 0;
+        for (const paragraph& p : expected) {
+            SCOPED_TRACE(narrow(p.text));
+            const std::size_t at = shown.find(p.text, from);
+            ASSERT_NE(at, std::wstring::npos) << narrow(shown);
+            from = at + 1;
+            CHARRANGE range{static_cast<LONG>(at), static_cast<LONG>(at)};
+            SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            PARAFORMAT2 format{};
+            format.cbSize = sizeof format;
+            SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+            EXPECT_EQ(format.wAlignment, p.alignment);
+        }
+    }
+}
+
+// A long listing's cells are aligned a share at a time, the window answering between: once
+// nothing is left to draw, every one as the HTML says, also after a change drawn in place.
+TEST_F(PreviewTest, AlignsTheCellsOfALongListingAShareAtATime) {
+    HWND preview = open_preview();
+    ASSERT_NE(preview, nullptr);
+    const auto listing = [](std::string_view first) {
+        std::string html = std::string(first) + "<BR>\r\n";
+        for (int k = 0; k < 200; ++k)
+            html += "<P>p</P><TABLE><TR><TH>h</TH><TD>d</TD><TD ALIGN=right>r</TD></TR></TABLE>";
+        return html;
+    };
+    for (const char* first : {"a", "b"}) {
+        SCOPED_TRACE(first);
+        source.answer = listing(first);
+        layer.set_text(layer.form(), std::string("title ") + first);
+        for (int wait = 0;
+             wait < 20000 && SendMessageW(preview, preview_redraw_due_message, 0, 0) != 0; ++wait) {
+            layer.process_pending();
+            Sleep(1);
+        }
+        HWND view = view_of(preview);
+        const std::wstring shown = shown_text(view);
+        std::map<wchar_t, std::map<WORD, int>> found;
+        for (std::size_t at = 0; at < shown.size(); ++at) {
+            if (shown[at] != L'h' && shown[at] != L'd' && shown[at] != L'r' && shown[at] != L'p')
+                continue;
+            CHARRANGE range{static_cast<LONG>(at), static_cast<LONG>(at)};
+            SendMessageW(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            PARAFORMAT2 format{};
+            format.cbSize = sizeof format;
+            SendMessageW(view, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+            ++found[shown[at]][format.wAlignment];
+        }
+        using counts = std::map<WORD, int>;
+        EXPECT_EQ(found[L'h'], (counts{{PFA_CENTER, 200}}));
+        EXPECT_EQ(found[L'd'], (counts{{PFA_LEFT, 200}}));
+        EXPECT_EQ(found[L'r'], (counts{{PFA_RIGHT, 200}}));
+        EXPECT_EQ(found[L'p'], (counts{{PFA_LEFT, 200}}));
     }
 }
 

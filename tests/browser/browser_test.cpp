@@ -294,10 +294,9 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
     // The Win32 preview window the same way, as its reader reads its rich edit control under
     // Wine. What Wine's rich edit cannot draw as a browser does is counted, not failed: sizes
     // come in half points (within 10 % of the browser's, not to the pixel); a caption is a line
-    // before its table outside any cell; every paragraph of a table's cells takes the alignment
-    // of the paragraph before the table; the lines of a cell wrap where the preview's own
-    // measure of their width says. The text, in order and in its cells, is the browser's on
-    // every piece without a caption.
+    // before its table outside any cell; the lines of a cell wrap where the preview's own
+    // measure of their width says. The text, in order and in its cells, and the alignment of
+    // every character are the browser's on every piece without a caption.
     const std::optional<std::string> reader = win32_reader();
     if (!reader) {
         std::cout << "The Win32 preview window is not compared: no Windows build or no Wine.\n";
@@ -326,6 +325,10 @@ TEST(browser, lays_out_every_listing_as_chromium_does) {
         if (has_caption(text::preview_document_of(cases[n].html).blocks)) continue;
         EXPECT_EQ(a.listings_agreeing[0], 1u)
             << cases[n].where << " in the Win32 preview window: " << readable(cases[n].html)
+            << "\n  " << difference;
+        EXPECT_EQ(a.listings_agreeing[8], 1u)
+            << cases[n].where
+            << " aligned otherwise in the Win32 preview window: " << readable(cases[n].html)
             << "\n  " << difference;
     }
     agreement win32_phones;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "form/description/captions.hpp"
 #include "platform/win32/control_ids.hpp"
+#include "platform/win32/preview_window.hpp"
 #include "tests/wine/driver.hpp"
 #include "tests/wine/mode_title.hpp"
+#include "text/preview_document.hpp"
 
 namespace bidloom::wine_tests {
 namespace {
@@ -46,6 +49,22 @@ int pixels_of(HWND window, COLORREF colour) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return count;
+}
+
+// The rows of a list box of another process, as code page 932.
+std::vector<std::string> rows_of(HWND list) {
+    std::vector<std::string> rows;
+    const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int k = 0; k < count; ++k) {
+        const auto length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(k), 0);
+        std::wstring row(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        row.resize(static_cast<std::size_t>(
+            std::max<LRESULT>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(k),
+                                           reinterpret_cast<LPARAM>(row.data())),
+                              0)));
+        rows.push_back(narrow(row));
+    }
+    return rows;
 }
 
 class Preview : public ::testing::Test {
@@ -99,6 +118,100 @@ TEST_F(Preview, ShowsWhatTheBuyerWillSeeInEitherModeAsTheSellerTypes) {
     click(bidloom.control("T_CNVGO"));
     EXPECT_TRUE(preview_becomes(preview, std::wstring(converted_page) + L"\xFF01"))
         << narrow(shown_in(preview));
+}
+
+// Under the drawing, the warnings of the listing, each naming its line of the box, follow the
+// typing and go with the last of them; the check item "スマホ幅" lays the listing out as wide as a
+// phone's browser less the page's margins, so that a long line wraps into many more lines, and
+// unchecked, as wide as the window again.
+TEST_F(Preview, ListsTheWarningsAndLaysTheListingOutAsWideAsAPhone) {
+    namespace win32 = platform::win32;
+    // 一行目 / サイズ展開 <S> <M> <L> の３種類 / 送料無料でお届けします。 forty times
+    std::string listing =
+        "\x88\xEA\x8D\x73\x96\xDA\r\n"
+        "\x83\x54\x83\x43\x83\x59\x93\x57\x8A\x4A <S> <M> <L> \x82\xCC\x82\x52\x8E\xED\x97\xDE\r\n";
+    for (int k = 0; k < 40; ++k)
+        listing +=
+            "\x91\x97\x97\xBF\x96\xB3\x97\xBF\x82\xC5\x82\xA8\x93\xCD\x82\xAF\x82\xB5\x82\xDC\x82"
+            "\xB7\x81\x42";
+    const fs::path file = folder.path / L"listing.txt";
+    write_file(file, listing);
+    running_program bidloom(folder.path, L"\"" + file.wstring() + L"\"");
+    ASSERT_TRUE(bidloom.wait_started());
+    bidloom.bring_to_front();
+    // HTML mode, where the preview draws the box as it is and its lines are the box's.
+    click(bidloom.control("BT_1"));
+    ASSERT_TRUE(wait_until([&] { return bidloom.title() == mode_title(form::html_mode_suffix); }));
+    const std::string html = bidloom.text("ED_FORM");
+    std::vector<std::string> expected;
+    bool names_line_2 = false;
+    for (const text::preview_warning& w : text::preview_document_of(html).warnings) {
+        expected.push_back(text::preview_warning_text(w));
+        names_line_2 =
+            names_line_2 ||
+            (w.line == 2 && w.is == text::preview_warning::kind::left_open && w.subject == "<S>");
+    }
+    ASSERT_TRUE(names_line_2) << html;
+    ASSERT_GE(expected.size(), 2u);
+
+    HWND preview = open_preview(bidloom);
+    ASSERT_NE(preview, nullptr);
+    SetWindowPos(preview, nullptr, 0, 0, 900, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND list = GetDlgItem(preview, win32::preview_warnings_id);
+    EXPECT_TRUE(wait_until([&] { return rows_of(list) == expected; }));
+    EXPECT_TRUE(IsWindowVisible(list));
+    RECT place{};
+    GetWindowRect(list, &place);
+    EXPECT_GT(place.bottom - place.top, 0);
+
+    // The drawing's paper and its lines, at the window's width and at a phone's.
+    auto view = [&] { return GetDlgItem(preview, win32::preview_view_id); };
+    auto paper_width = [&] {
+        RECT paper{};
+        SendMessageW(view(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&paper));
+        return static_cast<int>(paper.right - paper.left);
+    };
+    auto lines = [&] { return static_cast<int>(SendMessageW(view(), EM_GETLINECOUNT, 0, 0)); };
+    auto drawn = [&] {
+        return SendMessageW(preview, win32::preview_redraw_due_message, 0, 0) == 0;
+    };
+    RECT client{};
+    GetClientRect(view(), &client);
+    ASSERT_GT(client.right, 800);
+    ASSERT_TRUE(wait_until(drawn));
+    EXPECT_EQ(paper_width(), client.right - 2 * 8);
+    const int wide_lines = lines();
+
+    HWND phone = GetDlgItem(preview, win32::preview_phone_id);
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(wide_text_of(phone), wide(form::phone_width_item));
+    EXPECT_EQ(SendMessageW(phone, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    click(phone);
+    ASSERT_TRUE(wait_until([&] { return SendMessageW(phone, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    ASSERT_TRUE(wait_until([&] { return paper_width() == win32::phone_width_pixels - 2 * 8; }))
+        << paper_width();
+    ASSERT_TRUE(wait_until(drawn));
+    // The long line's 480 characters of about 16 pixels: 9 or 10 lines on 884 pixels, more than
+    // twice as many on 359.
+    EXPECT_GT(wide_lines, 2 + 8);
+    EXPECT_GT(lines(), 2 * wide_lines - 2) << lines() << " lines, " << wide_lines << " wide";
+    EXPECT_EQ(rows_of(list), expected);
+
+    click(phone);
+    ASSERT_TRUE(
+        wait_until([&] { return SendMessageW(phone, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+    EXPECT_TRUE(wait_until([&] { return paper_width() == client.right - 2 * 8; })) << paper_width();
+    ASSERT_TRUE(wait_until(drawn));
+    EXPECT_EQ(lines(), wide_lines);
+
+    // The last warning typed away: the list goes.
+    bidloom.bring_to_front();
+    HWND box = bidloom.control("ED_FORM");
+    click(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    type(L"b");
+    EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(list); }));
+    EXPECT_TRUE(wait_until([&] { return rows_of(list).empty(); }));
 }
 
 TEST_F(Preview, ClosingItLeavesTheProgramAndClosingMainformEndsBoth) {
