@@ -70,4 +70,19 @@ std::vector<preview_content_width> preview_column_wants(
     return wanted;
 }
 
+double preview_squeeze_share(const std::vector<preview_content_width>& wanted,
+                             const std::vector<bool>& fixed, double room) {
+    double narrow = 0.0;
+    double wide = 0.0;
+    for (std::size_t c = 0; c < wanted.size(); ++c) {
+        if (c < fixed.size() && fixed[c]) {
+            room -= wanted[c].widest;
+        } else {
+            narrow += wanted[c].narrowest;
+            wide += wanted[c].widest;
+        }
+    }
+    return wide > narrow ? std::clamp((room - narrow) / (wide - narrow), 0.0, 1.0) : 0.0;
+}
+
 }  // namespace bidloom::text

@@ -39,4 +39,10 @@ struct preview_content_width {
 std::vector<preview_content_width> preview_column_wants(
     const preview_table_grid& grid, const std::vector<preview_content_width>& cells);
 
+// For a table narrower than its columns would be: how far the columns that are not `fixed` go from
+// their narrowest toward their widest (0 to 1) in `room`, the width its columns have, where the
+// fixed ones keep their widest (CSS's tables, between the guesses of the narrowest and the widest).
+double preview_squeeze_share(const std::vector<preview_content_width>& wanted,
+                             const std::vector<bool>& fixed, double room);
+
 }  // namespace bidloom::text

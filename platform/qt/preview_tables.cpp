@@ -226,22 +226,12 @@ QList<QTextLength> column_widths(const preview_table& table, const table_grid& g
     // Where every column can be as wide as it would be, Qt gives it that width, as a browser does.
     if (width >= widest) return widths;
 
-    // The columns of fixed widths take theirs; the others share what is left, each as narrow as
-    // it can be and the rest in proportion to how much wider it would be (CSS's tables, between
-    // the guesses of the narrowest and the widest).
-    double left = width - around;
-    double narrow = 0.0;
-    double wide = 0.0;
+    // The columns of fixed widths take theirs; the others share what is left.
+    std::vector<bool> fixed(columns);
     for (std::size_t c = 0; c < columns; ++c) {
-        if (widths[static_cast<qsizetype>(c)].type() == QTextLength::FixedLength) {
-            left -= wanted[c].widest;
-        } else {
-            narrow += wanted[c].narrowest;
-            wide += wanted[c].widest;
-        }
+        fixed[c] = widths[static_cast<qsizetype>(c)].type() == QTextLength::FixedLength;
     }
-    const double share =
-        wide > narrow ? std::clamp((left - narrow) / (wide - narrow), 0.0, 1.0) : 0.0;
+    const double share = text::preview_squeeze_share(wanted, fixed, width - around);
     const double border = table.border > 0 ? 2.0 * cell_border : 0.0;
     for (std::size_t c = 0; c < columns; ++c) {
         QTextLength& out = widths[static_cast<qsizetype>(c)];

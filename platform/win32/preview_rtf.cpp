@@ -675,18 +675,7 @@ class writer {
         } else {
             // Squeezed: each as narrow as it can be, and of the rest in proportion to how much
             // wider it would be.
-            double narrow = 0.0;
-            double wide = 0.0;
-            for (std::size_t c = 0; c < columns; ++c) {
-                if (fixed[c]) {
-                    left -= wanted[c].widest;
-                } else {
-                    narrow += wanted[c].narrowest;
-                    wide += wanted[c].widest;
-                }
-            }
-            const double share =
-                wide > narrow ? std::clamp((left - narrow) / (wide - narrow), 0.0, 1.0) : 0.0;
+            const double share = text::preview_squeeze_share(wanted, fixed, left);
             for (std::size_t c = 0; c < columns; ++c) {
                 out.columns[c] = fixed[c] ? wanted[c].widest
                                           : wanted[c].narrowest +
