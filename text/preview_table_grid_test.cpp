@@ -22,8 +22,11 @@ TEST(PreviewSqueezeShare, GoesFromTheNarrowestToTheWidestInProportion) {
         {"half way", two, {false, false}, 55, 0.5},
         {"narrower than the narrowest", two, {false, false}, 12, 0.0},
         {"wider than the widest", two, {false, false}, 200, 1.0},
-        {"a fixed column keeps its widest out of the room", {{10, 30}, {20, 50}, {5, 40}},
-         {false, false, true}, 95, 0.5},
+        {"a fixed column keeps its widest out of the room",
+         {{10, 30}, {20, 50}, {5, 40}},
+         {false, false, true},
+         95,
+         0.5},
         {"columns that cannot be narrower", {{30, 30}, {20, 20}}, {false, false}, 40, 0.0},
         {"only fixed columns", {{5, 40}}, {true}, 10, 0.0},
     };
