@@ -74,10 +74,11 @@ struct findings {
 // quarter faster than one, at 16 MiB four to eight about twice as fast, and at 64 MiB eight three
 // times as fast, where fifteen gave no more than eight. So none below 2 MiB, and about the root
 // of the number of 256 KiB pieces above, so that each thread has a few blocks and keeps their
-// room warm.
-std::size_t workers_for(std::size_t size, const conversion_settings& settings) {
+// room warm. The line breaks alone are a copy bound by the memory's speed: on all cores 64 MiB took
+// 1.08 to 1.25 times as long as on one in four of five runs, so they keep to one thread.
+std::size_t workers_for(std::size_t size, conversion what, const conversion_settings& settings) {
     if (settings.threads_from == 0) return settings.workers;
-    if (size < settings.threads_from) return 1;
+    if (size < settings.threads_from || what == conversion::breaks_only) return 1;
     std::size_t root = 1;
     while ((root + 1) * (root + 1) <= size / (std::size_t{256} << 10)) ++root;
     return std::clamp<std::size_t>(root, 2, std::max<std::size_t>(settings.workers, 1));
@@ -96,7 +97,7 @@ class reading_pass {
     template <class Take>
     void run(block_work work, bool measure_share, const Take& take) {
         const std::size_t chunks = reader_.chunks();
-        const std::size_t workers = workers_for(source_.size(), settings_);
+        const std::size_t workers = workers_for(source_.size(), rules_.what(), settings_);
         slots_.resize(map_slots(chunks, workers));
         std::atomic<bool> checking_only{false};
         ordered_map(

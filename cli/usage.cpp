@@ -88,7 +88,8 @@ constexpr std::string_view many_files[] = {
 
 constexpr std::string_view limits[] = {
     "The input is read in blocks of whole lines, which threads convert side by side from 2 MiB of "
-    "input on. A regular file of up to 128 MiB is mapped into memory on Linux and gone over "
+    "input on (--breaks-only, a copy bound by the memory's speed, keeps to one). A regular file of "
+    "up to 128 MiB is mapped into memory on Linux and gone over "
     "twice there, first for whatever refuses it, then to convert it a block at a time; on "
     "Windows it is read once and its output held until nothing can refuse it, in about 1.1 to "
     "1.3 times its size of memory. A larger one is read twice, "
