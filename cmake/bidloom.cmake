@@ -93,7 +93,8 @@ function(bidloom_add_test name)
     bidloom_test_optimisation(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # A test program's sources compiled as one: GoogleTest's headers, and <windows.h> or Qt's, are
-    # read once a program instead of once a file. scripts/tidy still checks each source on its own.
+    # read once a program instead of once a file. scripts/tidy reads them through the same unity
+    # source, and reports a finding at its line in the test source.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     if(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
